@@ -1,0 +1,70 @@
+#include "messages.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace fusato {
+
+QString applicationTitle()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    if (name.size() > 1)
+        name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+// Boxes are parentless so that they centre on the screen, and exec() keeps
+// them modal for the whole program.
+static int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, bool withCancel)
+{
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    if (withCancel) {
+        QPushButton *cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+    } else {
+        box.setEscapeButton(ok);
+    }
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+void ShowInfo(const QString &text)
+{
+    runBox(QMessageBox::NoIcon, applicationTitle(), text, false);
+}
+
+bool showMessageDialog(MessageKind kind, const QString &text)
+{
+    switch (kind) {
+    case MessageKind::Warning:
+        return runBox(QMessageBox::Warning, QStringLiteral("Avertissement"), text, false);
+    case MessageKind::Error:
+        return runBox(QMessageBox::Critical, QStringLiteral("Erreur"), text, false);
+    case MessageKind::Information:
+        return runBox(QMessageBox::Information, QStringLiteral("Informations"), text, false);
+    case MessageKind::Confirmation:
+        return runBox(QMessageBox::Question, QStringLiteral("Confirmer"), text, true);
+    }
+    return false;
+}
+
+QString errorBoxText(const QString &message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void showErrorBox(const QString &message)
+{
+    runBox(QMessageBox::Critical, applicationTitle(), errorBoxText(message), false);
+}
+
+} // namespace fusato
