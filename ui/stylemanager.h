@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QApplication;
+
+namespace fusato {
+
+// The visual style the program is drawn in.
+inline constexpr char16_t kDefaultStyleName[] = u"Amethyst Kamri";
+
+// The style sheet of the named style, from the program's resources; empty
+// when there is no such style.
+QString styleSheetFor(const QString &name);
+
+// Draws the application in the named style. When the program carries no style
+// of that name, shows "Style '<name>' non trouvé" in a modal error box and
+// leaves the default look; returns false then.
+bool applyStyle(QApplication &app, const QString &name);
+
+} // namespace fusato
