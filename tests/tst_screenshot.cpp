@@ -1,0 +1,223 @@
+// Shows the real window, in its style and in French, on a virtual X display of
+// its own, and keeps pictures of it in the build folder for review:
+// fusato-window.png, fusato-menu.png, fusato-fonts.png and fusato-message.png.
+//
+// The test starts Xvfb itself, then runs this same program again on that
+// display to show the window and take the pictures.
+
+#include "completingcombobox.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "pagecontrol.h"
+#include "richedit.h"
+#include "stylemanager.h"
+#include "translations.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+static constexpr char kChildVariable[] = "FUSATO_SCREENSHOT_OUTPUT";
+
+static QStringList shotNames()
+{
+    return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-message.png"_s};
+}
+
+// --- The child: the window on the virtual display ---------------------------
+
+static void settle(int ms = 150)
+{
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+static bool grabScreen(const QRect &area, const QString &path)
+{
+    const QPixmap pixmap = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                        area.width(), area.height());
+    return pixmap.save(path, "PNG");
+}
+
+static void fillSampleContent(TForm1 &window)
+{
+    auto *model = new QStandardItemModel(7, 2, &window);
+    model->setHorizontalHeaderLabels({u"Clé"_s, u"Valeur"_s});
+    const QStringList values{u"M."_s, u"DUPONT"_s, u"Jean"_s, u"12 rue des Lilas"_s, u"75001"_s, u"Paris"_s,
+                             u"0102030405"_s};
+    for (int i = 0; i < values.size(); ++i) {
+        model->setItem(i, 0, new QStandardItem(QString::number(i)));
+        model->setItem(i, 1, new QStandardItem(values.at(i)));
+    }
+    window.ValueListEditor1->setModel(model);
+    window.ValueListEditor1->verticalHeader()->hide();
+    window.ValueListEditor1->setColumnWidth(0, 29);
+    window.ValueListEditor1->setColumnWidth(1, 126);
+
+    auto *editor = window.findChild<fusato::RichEdit *>(u"RichEdit4"_s);
+    auto *preview = window.findChild<fusato::RichEdit *>(u"RichEdit44"_s);
+    editor->setHtml(u"<p>Cher confrère,</p><p>Je vous adresse <b>£0# £1#</b>, né le …</p>"
+                    "<ul><li>examen clinique</li><li>bilan</li></ul><p>Bien confraternellement.</p>"_s);
+    preview->setHtml(u"<p>Cher confrère,</p><p>Je vous adresse <b>M. DUPONT</b>, né le …</p>"
+                     "<ul><li>examen clinique</li><li>bilan</li></ul><p>Bien confraternellement.</p>"_s);
+    window.PageControl1->setTabText(0, u"Courrier"_s);
+    window.PageControl1->setTabText(1, u"Ordonnance"_s);
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+}
+
+static int runChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QDir output(qEnvironmentVariable(kChildVariable));
+    fusato::installQtTranslations(app);
+    fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
+
+    TForm1 window;
+    fillSampleContent(window);
+    window.move(0, 0);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 2;
+    window.activateWindow();
+    settle(400);
+    window.updateActionStates();
+    settle();
+    const QRect area = window.frameGeometry();
+    const QStringList names = shotNames();
+    bool ok = grabScreen(area, output.filePath(names[0]));
+
+    // The tools menu with its submenu open.
+    window.oUTILS1->popup(window.MainMenu1->mapToGlobal(window.MainMenu1->actionGeometry(window.oUTILS1->menuAction()).bottomLeft()));
+    settle();
+    window.oUTILS1->setActiveAction(window.Lignedecommandestandard1->menuAction());
+    window.Lignedecommandestandard1->popup(window.oUTILS1->mapToGlobal(
+        window.oUTILS1->actionGeometry(window.Lignedecommandestandard1->menuAction()).topRight()));
+    settle(300);
+    ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[1])) && ok;
+    window.Lignedecommandestandard1->hide();
+    window.oUTILS1->hide();
+    settle();
+
+    // The font list open.
+    window.Polices->showPopup();
+    settle(300);
+    ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[2])) && ok;
+    window.Polices->hidePopup();
+    settle();
+
+    // A message box over the window.
+    QTimer::singleShot(400, &app, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[3])) && ok;
+        if (box)
+            box->close();
+    });
+    fusato::showMessageDialog(fusato::MessageKind::Confirmation, u"Fermer ?"_s);
+    return ok ? 0 : 1;
+}
+
+// --- The test: a display of its own, then the child on it --------------------
+
+class tst_Screenshot : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void windowPictures();
+};
+
+// A picture with next to no colours is blank or nearly so.
+static int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+void tst_Screenshot::windowPictures()
+{
+    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps --test)");
+
+    QProcess server;
+    // -displayfd 1: the server picks a free display and writes its number to
+    // its standard output once it accepts connections.
+    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s,
+                        u"tcp"_s});
+    QVERIFY2(server.waitForStarted(5000), qPrintable(server.errorString()));
+    QString display;
+    for (int i = 0; i < 100 && display.isEmpty(); ++i) {
+        server.waitForReadyRead(100);
+        const QByteArray line = server.readAllStandardOutput().trimmed();
+        if (!line.isEmpty())
+            display = u":"_s + QString::fromLatin1(line);
+    }
+    auto stopServer = qScopeGuard([&] {
+        server.terminate();
+        if (!server.waitForFinished(3000))
+            server.kill();
+    });
+    QVERIFY2(!display.isEmpty(), "Xvfb gave no display number");
+
+    const QString outputDir = QCoreApplication::applicationDirPath();
+    for (const QString &name : shotNames())
+        QFile::remove(QDir(outputDir).filePath(name));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, display);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.insert(QString::fromLatin1(kChildVariable), outputDir);
+    env.remove(u"XAUTHORITY"_s);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY2(child.waitForFinished(60000), "the window did not finish its pictures");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    for (const QString &name : shotNames()) {
+        const QString path = QDir(outputDir).filePath(name);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QVERIFY2(image.width() >= 600 && image.height() >= 400, qPrintable(name));
+        QVERIFY2(distinctColours(image) > 50, qPrintable(name + u" looks blank"_s));
+        qInfo("Picture of the window: %s", qPrintable(QDir::toNativeSeparators(path)));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_Screenshot test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_screenshot.moc"
