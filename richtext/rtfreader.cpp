@@ -48,7 +48,11 @@ constexpr int kMaxLists = 1024;
 constexpr int kMaxListLevels = 9;
 constexpr int kMaxListOverrides = 4096;
 constexpr int kMaxTableColumns = 64;     // as many as Word allows
-constexpr int kMaxTableCells = 100000;  // per table; further rows become paragraphs
+constexpr int kMaxTableCells = 100000;  // per table; further rows start another table
+// Qt marks every item of a list for relayout whenever one is added, so a
+// list of n items costs n * n / 2; past this much work, paragraphs are left
+// out of lists (their indents stay).
+constexpr qint64 kMaxListWork = 4000000;
 constexpr int kMaxUnicodeSkip = 64;
 constexpr qreal kMaxImageSide = 20000;   // pixels
 constexpr int kDefaultHalfPoints = 24;
@@ -615,8 +619,10 @@ private:
     void placeContent();
     void finishParagraph();
     std::optional<ListSpec> listSpec(const ParaState &para) const;
+    void startTable();
+    void nextCell();
+    void nextRow();
     void closeTable();
-    void moveToCell(int row, int column);
 
     const char *m_data;
     qsizetype m_size;
@@ -645,6 +651,7 @@ private:
     QHash<int, FontEntry> m_fonts;
     int m_fontNumber = 0;
     bool m_fontPending = false;
+    size_t m_fontEntryDepth = 0;
     int m_fontCodePage = 0;
     QString m_fontName;
     std::vector<std::optional<QColor>> m_colours;
@@ -665,6 +672,7 @@ private:
     bool m_paragraphHasContent = false;
     struct OpenList { ListSpec spec; QTextList *list; };
     std::vector<OpenList> m_openLists; // by level
+    qint64 m_listWork = 0;
 
     // runs
     QString m_run;
@@ -684,7 +692,6 @@ private:
     int m_column = 0;
     bool m_cellEnded = false;
     bool m_rowEnded = false;
-    int m_tableCells = 0;
     std::vector<int> m_rowCellX;
     int m_rowLeft = 0;
     std::vector<int> m_columnWidths; // twips
@@ -761,7 +768,8 @@ void RtfReader::closeGroup()
         return;
     }
     const GroupState closed = m_states.back();
-    if (closed.destination == Destination::FontTable && m_fontPending)
+    // An entry without its ';' ends with its group (not with a {\*\panose} in it).
+    if (m_fontPending && m_states.size() <= m_fontEntryDepth)
         commitFont();
     m_states.pop_back();
     if (closed.opensDestination)
@@ -1230,6 +1238,7 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
             if (m_fontPending)
                 commitFont();
             m_fontPending = true;
+            m_fontEntryDepth = m_states.size();
             m_fontNumber = parameter;
             m_fontCodePage = 0;
             m_fontName.clear();
@@ -1814,67 +1823,20 @@ void RtfReader::flushRun()
     m_paragraphHasContent = true;
 }
 
-void RtfReader::moveToCell(int row, int column)
-{
-    m_row = row;
-    m_column = column;
-    m_cursor = m_table->cellAt(row, column).firstCursorPosition();
-}
-
 // Puts the cursor where the current paragraph's content goes: in the table
 // cell it belongs to, after the table it follows, or in a new block.
 void RtfReader::placeContent()
 {
     const bool inTable = state().para.inTable;
-    if (inTable && m_table && m_tableCells >= kMaxTableCells && (m_rowEnded || m_cellEnded))
+    if (m_table && !inTable)
         closeTable();
-    if (inTable && !m_table && m_tableCells < kMaxTableCells) {
-        const int columns = std::clamp(int(m_rowCellX.size()), 1, kMaxTableColumns);
-        QTextTableFormat format;
-        format.setBorder(1);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderCollapse(true);
-        format.setCellSpacing(0);
-        format.setCellPadding(4);
-        m_table = m_cursor.insertTable(1, columns, format);
-        m_tableCells = columns;
-        m_columnWidths.clear();
-        m_row = 0;
-        m_column = 0;
-        m_pendingBlock = false;
-        m_cellEnded = false;
-        m_rowEnded = false;
+    else if (m_table && m_rowEnded)
+        nextRow();
+    else if (m_table && m_cellEnded)
+        nextCell();
+    if (inTable && !m_table) {
+        startTable();
         return;
-    }
-    if (m_table && !inTable) {
-        closeTable();
-    } else if (m_table) {
-        if (m_rowEnded) {
-            m_table->appendRows(1);
-            m_tableCells += m_table->columns();
-            moveToCell(m_table->rows() - 1, 0);
-            m_rowEnded = false;
-            m_cellEnded = false;
-            m_pendingBlock = false;
-            return;
-        }
-        if (m_cellEnded) {
-            m_cellEnded = false;
-            int column = m_column + 1;
-            if (column >= m_table->columns()) {
-                if (m_table->columns() < kMaxTableColumns) {
-                    m_table->appendColumns(1);
-                    m_tableCells += m_table->rows();
-                } else {
-                    column = m_table->columns() - 1;
-                    m_cursor = m_table->cellAt(m_row, column).lastCursorPosition();
-                    m_column = column;
-                    m_pendingBlock = true;
-                }
-            }
-            if (column != m_column)
-                moveToCell(m_row, column);
-        }
     }
     if (m_pendingBlock) {
         // An empty format, so that the new block is in no list until told.
@@ -1883,10 +1845,76 @@ void RtfReader::placeContent()
     }
 }
 
+void RtfReader::startTable()
+{
+    const int columns = std::clamp(int(m_rowCellX.size()), 1, kMaxTableColumns);
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(4);
+    // The table goes after the paragraph that ended, or where the cursor is.
+    m_table = m_cursor.insertTable(1, columns, format);
+    m_columnWidths.clear();
+    m_row = 0;
+    m_column = 0;
+    m_pendingBlock = false;
+    m_cellEnded = false;
+    m_rowEnded = false;
+}
+
+// Cells are reached by counting positions rather than through cellAt(): Qt
+// rebuilds a table's grid after each change, which made every row cost as
+// much as the whole table. The cursor is at the end of the current cell's
+// content; an empty cell takes one position.
+void RtfReader::nextCell()
+{
+    m_cellEnded = false;
+    m_pendingBlock = false;
+    if (m_column + 1 < m_table->columns()) {
+        m_cursor.setPosition(m_cursor.position() + 1);
+        ++m_column;
+    } else if (m_table->columns() < kMaxTableColumns
+               && qint64(m_table->rows()) * (m_table->columns() + 1) <= kMaxTableCells) {
+        m_table->appendColumns(1);
+        ++m_column;
+        m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
+    } else {
+        // No room for another column: the rest of the row joins the last cell.
+        m_pendingBlock = true;
+    }
+}
+
+void RtfReader::nextRow()
+{
+    m_rowEnded = false;
+    m_cellEnded = false;
+    m_pendingBlock = false;
+    const int columns = m_table->columns();
+    if (qint64(m_row + 2) * columns > kMaxTableCells) {
+        // Past the bound, the rows go on in a new table.
+        closeTable();
+        return;
+    }
+    if (m_row + 1 < m_table->rows()) {
+        m_cursor.setPosition(m_cursor.position() + (columns - m_column));
+    } else {
+        // Rows are added by doubling, the spare ones removed at the end.
+        const int spare = std::clamp(m_table->rows(), 1, kMaxTableCells / columns - m_table->rows());
+        m_table->appendRows(spare);
+        m_cursor = m_table->cellAt(m_row + 1, 0).firstCursorPosition();
+    }
+    ++m_row;
+    m_column = 0;
+}
+
 void RtfReader::closeTable()
 {
     if (!m_table)
         return;
+    if (m_table->rows() > m_row + 1)
+        m_table->removeRows(m_row + 1, m_table->rows() - (m_row + 1));
     if (!m_columnWidths.empty()) {
         QTextTableFormat format = m_table->format();
         QList<QTextLength> widths;
@@ -1901,7 +1929,6 @@ void RtfReader::closeTable()
     }
     m_cursor.setPosition(m_table->lastPosition() + 1);
     m_table = nullptr;
-    m_tableCells = 0;
     m_pendingBlock = false;
     m_cellEnded = false;
     m_rowEnded = false;
@@ -1991,7 +2018,7 @@ void RtfReader::finishParagraph()
     flushRun();
     placeContent();
     const GroupState &s = state();
-    const std::optional<ListSpec> spec = m_table ? std::nullopt : listSpec(s.para);
+    const std::optional<ListSpec> spec = m_table || m_listWork > kMaxListWork ? std::nullopt : listSpec(s.para);
 
     QTextBlockFormat block;
     if (s.para.alignment)
@@ -2014,6 +2041,7 @@ void RtfReader::finishParagraph()
             m_openLists.resize(level + 1);
         if (m_openLists.size() > size_t(level) && m_openLists[level].list
             && m_openLists[level].spec.sameList(*spec)) {
+            m_listWork += m_openLists[level].list->count();
             m_openLists[level].list->add(m_cursor.block());
         } else {
             QTextListFormat format;
