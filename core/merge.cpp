@@ -73,17 +73,24 @@ private:
     bool m_enabled;
 };
 
-int replaceAll(QTextDocument *document, const QString &search, const QString &value)
+MergeResult replaceAll(QTextDocument *document, const QString &search, const QString &value,
+                       const BeforeFirstReplacement &beforeFirstReplacement)
 {
+    MergeResult result;
     const QList<int> positions = findAll(*document, search);
     if (positions.isEmpty())
-        return 0;
+        return result;
+    if (beforeFirstReplacement && !beforeFirstReplacement()) {
+        result.stopped = true;
+        return result;
+    }
     UndoSuspended noUndo(document);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     replaceAt(cursor, positions, int(search.size()), value);
     cursor.endEditBlock();
-    return int(positions.size());
+    result.replacements = int(positions.size());
+    return result;
 }
 
 MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,

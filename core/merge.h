@@ -10,14 +10,6 @@ namespace fusato {
 
 class FieldTable;
 
-// Replaces every occurrence of search in the document by value, as plain
-// text: from left to right, letter case ignored, a paragraph or line break
-// ending any match, and the search going on after each inserted value. Each
-// value takes the character format of the first character it replaces.
-// Nothing is recorded for undo (the document's undo history is dropped).
-// Returns the number of occurrences replaced.
-int replaceAll(QTextDocument *document, const QString &search, const QString &value);
-
 struct MergeResult
 {
     int replacements = 0;
@@ -25,8 +17,16 @@ struct MergeResult
     explicit operator bool() const { return !stopped; }
 };
 
-// Asked once, just before the first replacement of a merge; false stops it.
+// Asked once, just before the first replacement; false stops the work.
 using BeforeFirstReplacement = std::function<bool()>;
+
+// Replaces every occurrence of search in the document by value, as plain
+// text: from left to right, letter case ignored, a paragraph or line break
+// ending any match, and the search going on after each inserted value. Each
+// value takes the character format of the first character it replaces.
+// Nothing is recorded for undo (the document's undo history is dropped).
+MergeResult replaceAll(QTextDocument *document, const QString &search, const QString &value,
+                       const BeforeFirstReplacement &beforeFirstReplacement = {});
 
 // Replaces the placeholders of fields 0, 1, … FieldCount() - 1, in that
 // order, each pass over the whole document including the values inserted by

@@ -131,13 +131,15 @@ void tst_Merge::replaceAll()
     QTextDocument document;
     document.setPlainText(u"xABCx abc aBc\nab\nc"_s);
     QTextCursor(&document).insertText(u"."_s); // something to undo
-    QCOMPARE(fusato::replaceAll(&document, u"abc"_s, u"abcabc"_s), 3);
+    QCOMPARE(fusato::replaceAll(&document, u"abc"_s, u"abcabc"_s).replacements, 3);
     QCOMPARE(document.toPlainText(), u".xabcabcx abcabc abcabc\nab\nc"_s);
     // The replacements cannot be undone.
     document.undo();
     QCOMPARE(document.toPlainText(), u".xabcabcx abcabc abcabc\nab\nc"_s);
-    QCOMPARE(fusato::replaceAll(&document, u"zz"_s, u"y"_s), 0);
-    QCOMPARE(fusato::replaceAll(&document, QString(), u"y"_s), 0);
+    QCOMPARE(fusato::replaceAll(&document, u"zz"_s, u"y"_s).replacements, 0);
+    QCOMPARE(fusato::replaceAll(&document, QString(), u"y"_s).replacements, 0);
+    QVERIFY(!fusato::replaceAll(&document, u"ABC"_s, u"y"_s, [] { return false; }));
+    QCOMPARE(document.toPlainText(), u".xabcabcx abcabc abcabc\nab\nc"_s);
 }
 
 void tst_Merge::refusedBeforeFirstReplacement()
