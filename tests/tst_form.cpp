@@ -1,16 +1,20 @@
 #include "collapsiblesplitter.h"
 #include "commandlines.h"
 #include "completingcombobox.h"
+#include "fieldtable.h"
 #include "imagelist.h"
 #include "mainwindow.h"
 #include "pagecontrol.h"
 #include "richedit.h"
+#include "rtfreader.h"
 #include "stylemanager.h"
 #include "textmodel.h"
 #include "translations.h"
+#include "valuelisteditor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QHelpEvent>
 #include <QScopeGuard>
@@ -18,9 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextList>
@@ -59,6 +62,10 @@ private Q_SLOTS:
     void checkedRules();
     void shortcuts_data();
     void shortcuts();
+    void copyCarriesRtf();
+    void paste_data();
+    void paste();
+    void pastedPicturesKeepTheirOwn();
     void quit_data();
     void quit();
     void tabKey();
@@ -180,13 +187,10 @@ void tst_Form::focus(QWidget *widget)
 
 QLineEdit *tst_Form::openCellEditor(const QString &text)
 {
-    auto *model = new QStandardItemModel(2, 2, m_window.get());
-    model->setItem(0, 0, new QStandardItem(u"0"_s));
-    model->setItem(0, 1, new QStandardItem(text));
-    QTableView *grid = m_window->ValueListEditor1;
-    grid->setModel(model);
+    ValueListEditor *grid = m_window->ValueListEditor1;
+    grid->fieldTable().setEntries({u"0="_s + text, u"1=Paris"_s});
     focus(grid);
-    grid->edit(model->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
     auto *line = grid->findChild<QLineEdit *>();
     if (line)
         focus(line);
@@ -227,7 +231,7 @@ void tst_Form::controlTree_data()
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("ancestor");
 
-    QTest::newRow("field list") << u"ValueListEditor1"_s << u"QTableView"_s << u"Form1"_s;
+    QTest::newRow("field list") << u"ValueListEditor1"_s << u"fusato::ValueListEditor"_s << u"Form1"_s;
     QTest::newRow("client panel") << u"Panel_Client"_s << u"QWidget"_s << u"Form1"_s;
     QTest::newRow("toolbar") << u"ToolBar1"_s << u"QToolBar"_s << u"Panel_Client"_s;
     QTest::newRow("pages") << u"PageControl1"_s << u"QTabWidget"_s << u"Panel_Client"_s;
@@ -766,6 +770,117 @@ void tst_Form::shortcuts()
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
     for (auto it = spies.cbegin(); it != spies.cend(); ++it)
         QVERIFY2(it.value()->count() == (it.key() == action ? 1 : 0), qPrintable(it.key()));
+}
+
+void tst_Form::copyCarriesRtf()
+{
+    RichEdit *editor = edit(u"RichEdit4"_s);
+    editor->setHtml(u"ab<b>cd</b>ef"_s);
+    focus(editor);
+    selectRange(editor, 1, 4);
+    fallIdle();
+    m_window->EditionEditCopy1->trigger();
+
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->text(), u"bcd"_s);
+    const QByteArray rtf = data->data(u"text/rtf"_s);
+    QVERIFY2(rtf.startsWith("{\\rtf"), rtf.constData());
+    QTextDocument back;
+    QVERIFY(readRtf(rtf, &back));
+    QCOMPARE(back.toPlainText(), u"bcd"_s);
+    QTextCursor c(&back);
+    c.setPosition(1);
+    QCOMPARE(c.charFormat().fontWeight(), int(QFont::Normal));
+    c.setPosition(2);
+    QCOMPARE(c.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+void tst_Form::paste_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<bool>("boldAfter"); // the first pasted character
+
+    QTest::newRow("rtf first") << QByteArray("{\\rtf1\\ansi {\\b gras} normal}") << QString() << u"autre"_s
+                               << u"[gras normal]"_s << true;
+    QTest::newRow("html is not taken") << QByteArray() << u"<b>gras</b>"_s << u"gras"_s << u"[gras]"_s << false;
+    QTest::newRow("plain text") << QByteArray() << QString() << u"texte"_s << u"[texte]"_s << false;
+}
+
+void tst_Form::paste()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    QFETCH(QString, result);
+    QFETCH(bool, boldAfter);
+
+    auto *data = new QMimeData;
+    if (!rtf.isEmpty())
+        data->setData(u"text/rtf"_s, rtf);
+    if (!html.isEmpty())
+        data->setHtml(html);
+    data->setText(text);
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    RichEdit *editor = edit(u"RichEdit4"_s);
+    editor->setPlainText(u"[xx]"_s);
+    focus(editor);
+    selectRange(editor, 1, 3);
+    fallIdle();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), result);
+    QCOMPARE(formatAt(editor, 1).fontWeight() == QFont::Bold, boldAfter);
+}
+
+static QByteArray pictureRtf(const QColor &colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "{\\rtf1\\ansi {\\pict\\pngblip\\picw8\\pich8 " + png.toHex() + "}}";
+}
+
+static QImage pictureOf(const QTextDocument &document, int position)
+{
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    cursor.setPosition(position + 1);
+    const QString name = cursor.charFormat().toImageFormat().name();
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(name));
+    return QImage::fromData(resource.toByteArray());
+}
+
+// A template read from RTF names its pictures as the reader numbers them; a
+// pasted picture read the same way must not take the place of the first.
+void tst_Form::pastedPicturesKeepTheirOwn()
+{
+    RichEdit *editor = edit(u"RichEdit4"_s);
+    QVERIFY(readRtf(pictureRtf(Qt::red), editor->document()));
+    QCOMPARE(pictureOf(*editor->document(), 0).pixelColor(1, 1), QColor(Qt::red));
+
+    auto *data = new QMimeData;
+    data->setData(u"text/rtf"_s, pictureRtf(Qt::blue));
+    data->setText(QString());
+    QGuiApplication::clipboard()->setMimeData(data);
+    focus(editor);
+    editor->moveCursor(QTextCursor::End);
+    fallIdle();
+    m_window->EditionEditPaste1->trigger();
+
+    QList<QColor> colours;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                colours << pictureOf(*editor->document(), it.fragment().position()).pixelColor(1, 1);
+        }
+    }
+    QCOMPARE(colours, (QList<QColor>{Qt::red, Qt::blue}));
 }
 
 void tst_Form::quit_data()

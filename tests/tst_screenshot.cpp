@@ -6,17 +6,18 @@
 // display to show the window and take the pictures.
 
 #include "completingcombobox.h"
+#include "fieldtable.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "pagecontrol.h"
 #include "richedit.h"
 #include "stylemanager.h"
 #include "translations.h"
+#include "valuelisteditor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
-#include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,8 +27,6 @@
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -59,18 +58,8 @@ static bool grabScreen(const QRect &area, const QString &path)
 
 static void fillSampleContent(TForm1 &window)
 {
-    auto *model = new QStandardItemModel(7, 2, &window);
-    model->setHorizontalHeaderLabels({u"Clé"_s, u"Valeur"_s});
-    const QStringList values{u"M."_s, u"DUPONT"_s, u"Jean"_s, u"12 rue des Lilas"_s, u"75001"_s, u"Paris"_s,
-                             u"0102030405"_s};
-    for (int i = 0; i < values.size(); ++i) {
-        model->setItem(i, 0, new QStandardItem(QString::number(i)));
-        model->setItem(i, 1, new QStandardItem(values.at(i)));
-    }
-    window.ValueListEditor1->setModel(model);
-    window.ValueListEditor1->verticalHeader()->hide();
-    window.ValueListEditor1->setColumnWidth(0, 29);
-    window.ValueListEditor1->setColumnWidth(1, 126);
+    window.ValueListEditor1->fieldTable().setEntries(
+        fusato::fieldEntries(u"M.;DUPONT;Jean;12 rue des Lilas;75001;Paris;0102030405"_s));
 
     auto *editor = window.findChild<fusato::RichEdit *>(u"RichEdit4"_s);
     auto *preview = window.findChild<fusato::RichEdit *>(u"RichEdit44"_s);

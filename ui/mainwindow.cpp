@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "pagecontrol.h"
 #include "richedit.h"
+#include "valuelisteditor.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -277,10 +277,10 @@ void TForm1::layOut()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    ValueListEditor1 = new QTableView(client);
+    ValueListEditor1 = new ValueListEditor(client);
     ValueListEditor1->setObjectName(u"ValueListEditor1"_s);
     ValueListEditor1->setFixedWidth(161);
-    connect(ValueListEditor1, &QAbstractItemView::doubleClicked, this, &TForm1::ValueListEditor1DblClick);
+    connect(ValueListEditor1, &ValueListEditor::dblClick, this, &TForm1::ValueListEditor1DblClick);
     row->addWidget(ValueListEditor1);
 
     Panel_Client = new QWidget(client);

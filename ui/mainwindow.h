@@ -9,7 +9,6 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
-class QTableView;
 class QToolBar;
 class QToolButton;
 
@@ -18,6 +17,7 @@ class CollapsibleSplitter;
 class CompletingComboBox;
 class PageControl;
 class RichEdit;
+class ValueListEditor;
 enum class EditCommand;
 } // namespace fusato
 
@@ -53,7 +53,7 @@ public:
     void updateActionStates();
 
     // The controls, named as designed.
-    QTableView *ValueListEditor1 = nullptr;
+    fusato::ValueListEditor *ValueListEditor1 = nullptr;
     QWidget *Panel_Client = nullptr;
     QToolBar *ToolBar1 = nullptr;
     fusato::PageControl *PageControl1 = nullptr;

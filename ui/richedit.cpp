@@ -1,11 +1,103 @@
 #include "richedit.h"
 
+#include "clipboardpayload.h"
+#include "platform.h"
+#include "rtfreader.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QUuid>
 
 namespace fusato {
+
+using namespace Qt::StringLiterals;
+
+// Where the clipboard carries RTF: the usual MIME names, and the Windows
+// clipboard format as Qt names it.
+static const QString kRtfFormats[] = {
+    u"text/rtf"_s,
+    u"application/rtf"_s,
+    u"text/richtext"_s,
+    u"application/x-qt-windows-mime;value=\"Rich Text Format\""_s,
+};
+
+static QByteArray rtfOf(const QMimeData *source)
+{
+    for (const QString &format : kRtfFormats) {
+        if (source->hasFormat(format)) {
+            const QByteArray data = source->data(format);
+            if (!data.isEmpty())
+                return data;
+        }
+    }
+    return {};
+}
+
+static QSet<QString> pictureNames(const QTextDocument &document)
+{
+    QSet<QString> names;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                names.insert(format.toImageFormat().name());
+        }
+    }
+    return names;
+}
+
+// Pictures live in the document's resources, which a fragment leaves behind.
+static void copyPictures(const QTextDocument &from, QTextDocument &to)
+{
+    for (const QString &name : pictureNames(to)) {
+        const QUrl url(name);
+        const QVariant resource = from.resource(QTextDocument::ImageResource, url);
+        if (resource.isValid())
+            to.addResource(QTextDocument::ImageResource, url, resource);
+    }
+}
+
+// A picture's name means something only in its own document: pasted pictures
+// get new names, so that none replaces a picture the editor already has.
+static void adoptPictures(QTextDocument &pasted, QTextDocument &target)
+{
+    struct Rename
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QHash<QString, QString> names;
+    QList<Rename> renames;
+    for (QTextBlock block = pasted.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            QString &name = names[image.name()];
+            if (name.isEmpty()) {
+                name = u"rtfpicture:"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                target.addResource(QTextDocument::ImageResource, QUrl(name),
+                                   pasted.resource(QTextDocument::ImageResource, QUrl(image.name())));
+            }
+            image.setName(name);
+            renames.append({fragment.position(), fragment.length(), image});
+        }
+    }
+    for (const Rename &rename : std::as_const(renames)) {
+        QTextCursor cursor(&pasted);
+        cursor.setPosition(rename.position);
+        cursor.setPosition(rename.position + rename.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(rename.format);
+    }
+}
 
 RichEdit::RichEdit(QWidget *parent)
     : QTextEdit(parent)
@@ -115,6 +207,50 @@ void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
     QTextEdit::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
         Q_EMIT doubleClicked();
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return nullptr;
+    QTextDocument selection;
+    selection.setDefaultFont(document()->defaultFont());
+    QTextCursor(&selection).insertFragment(cursor.selection());
+    copyPictures(*document(), selection);
+    QMimeData *data = createClipboardPayload(selection);
+    platform::addNativeClipboardFormats(data);
+    return data;
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && (source->hasText() || !rtfOf(source).isEmpty());
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || isReadOnly())
+        return;
+    const QByteArray rtf = rtfOf(source);
+    if (!rtf.isEmpty()) {
+        QTextDocument pasted;
+        pasted.setDefaultFont(document()->defaultFont());
+        if (readRtf(rtf, &pasted)) {
+            adoptPictures(pasted, *document());
+            QTextCursor cursor = textCursor();
+            cursor.insertFragment(QTextDocumentFragment(&pasted));
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
+    }
+    if (source->hasText()) {
+        QTextCursor cursor = textCursor();
+        cursor.insertText(source->text());
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
 }
 
 void RichEdit::contextMenuEvent(QContextMenuEvent *event)

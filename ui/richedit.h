@@ -47,6 +47,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
+    // Copies carry RTF with the plain text; pastes take RTF when there is
+    // some, so that text from a word processor keeps its formatting, and
+    // plain text otherwise.
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
 private:
     void hideInactiveSelection();
 
