@@ -171,6 +171,7 @@ void tst_Form::cleanup()
 {
     m_window.reset();
     qApp->setStyleSheet(QString());
+    qApp->setPalette(QApplication::style()->standardPalette());
 }
 
 void tst_Form::showPage(int index)
@@ -1452,10 +1453,13 @@ void tst_Form::styleManager()
         QVERIFY(shown.isEmpty());
         QVERIFY(!qApp->styleSheet().isEmpty());
         QCOMPARE(qApp->styleSheet(), styleSheetFor(name));
+        QCOMPARE(qApp->palette().color(QPalette::Window), QColor(u"#ece4f5"_s));
+        QCOMPARE(qApp->palette().color(QPalette::Disabled, QPalette::Text), QColor(u"#a99bbb"_s));
     } else {
         QCOMPARE(shown, QStringList{u"Style 'Carbone' non trouvé"_s});
         QCOMPARE(buttons, QStringList{u"OK"_s});
         QVERIFY(qApp->styleSheet().isEmpty());
+        QCOMPARE(qApp->palette().color(QPalette::Window), QApplication::style()->standardPalette().color(QPalette::Window));
     }
 }
 

@@ -1,6 +1,7 @@
 // Shows the real window, in its style and in French, on a virtual X display of
 // its own, and keeps pictures of it in the build folder for review:
-// fusato-window.png, fusato-menu.png, fusato-fonts.png and fusato-message.png.
+// fusato-window.png, fusato-menu.png, fusato-fonts.png, fusato-message.png,
+// and fusato-window-2x.png drawn at twice the size.
 //
 // The test starts Xvfb itself, then runs this same program again on that
 // display to show the window and take the pictures.
@@ -40,6 +41,9 @@ static QStringList shotNames()
 {
     return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-message.png"_s};
 }
+
+// The window once more at twice the size, as on a high-density screen.
+static const QString kHighDensityShot = u"fusato-window-2x.png"_s;
 
 // --- The child: the window on the virtual display ---------------------------
 
@@ -95,6 +99,8 @@ static int runChild(int argc, char *argv[])
     settle();
     const QRect area = window.frameGeometry();
     const QStringList names = shotNames();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        return grabScreen(area, output.filePath(kHighDensityShot)) ? 0 : 1;
     bool ok = grabScreen(area, output.filePath(names[0]));
 
     // The tools menu with its submenu open.
@@ -156,7 +162,7 @@ void tst_Screenshot::windowPictures()
     QProcess server;
     // -displayfd 1: the server picks a free display and writes its number to
     // its standard output once it accepts connections.
-    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s,
+    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"2400x1200x24"_s, u"-nolisten"_s,
                         u"tcp"_s});
     QVERIFY2(server.waitForStarted(5000), qPrintable(server.errorString()));
     QString display;
@@ -174,21 +180,34 @@ void tst_Screenshot::windowPictures()
     QVERIFY2(!display.isEmpty(), "Xvfb gave no display number");
 
     const QString outputDir = QCoreApplication::applicationDirPath();
-    for (const QString &name : shotNames())
+    QStringList pictures = shotNames();
+    pictures << kHighDensityShot;
+    for (const QString &name : std::as_const(pictures))
         QFile::remove(QDir(outputDir).filePath(name));
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_s, display);
-    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    env.insert(QString::fromLatin1(kChildVariable), outputDir);
-    env.remove(u"XAUTHORITY"_s);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY2(child.waitForFinished(60000), "the window did not finish its pictures");
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    auto runChild = [&](bool highDensity) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(QString::fromLatin1(kChildVariable), outputDir);
+        env.remove(u"XAUTHORITY"_s);
+        env.remove(u"QT_SCALE_FACTOR"_s);
+        if (highDensity)
+            env.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit
+               && child.exitCode() == 0;
+    };
+    QVERIFY2(runChild(false), "the window did not take its pictures");
+    QVERIFY2(runChild(true), "the window did not take its picture at twice the size");
+
+    const QImage large(QDir(outputDir).filePath(kHighDensityShot));
+    QVERIFY(!large.isNull());
+    QVERIFY2(large.width() >= 2 * 1101 && large.height() >= 2 * 511, "not drawn at twice the size");
+    QVERIFY(distinctColours(large) > 50);
 
     for (const QString &name : shotNames()) {
         const QString path = QDir(outputDir).filePath(name);

@@ -192,7 +192,15 @@ TForm1::TForm1(QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // Children going away move the focus; nothing may reach a half-destroyed window.
     qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    for (const Page &page : m_pages) {
+        disconnect(page.editor, nullptr, this, nullptr);
+        disconnect(page.preview, nullptr, this, nullptr);
+    }
 }
 
 QAction *TForm1::createAction(const ActionDesign &design)

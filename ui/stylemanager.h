@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QString>
 
 class QApplication;
@@ -13,7 +14,12 @@ inline constexpr char16_t kDefaultStyleName[] = u"Amethyst Kamri";
 // when there is no such style.
 QString styleSheetFor(const QString &name);
 
-// Draws the application in the named style. When the program carries no style
+// The palette that goes with the style sheet, over base: each line of the
+// style's ".palette" resource reads "[Disabled:|Inactive:|Active:]Role=#rrggbb".
+// Without such a resource, base unchanged.
+QPalette paletteFor(const QString &name, const QPalette &base);
+
+// Draws the application in the named style (Fusion, the palette, the sheet). When the program carries no style
 // of that name, shows "Style '<name>' non trouvé" in a modal error box and
 // leaves the default look; returns false then.
 bool applyStyle(QApplication &app, const QString &name);
