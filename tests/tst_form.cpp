@@ -8,6 +8,7 @@
 #include "richedit.h"
 #include "rtfreader.h"
 #include "stylemanager.h"
+#include "templates.h"
 #include "textmodel.h"
 #include "translations.h"
 #include "valuelisteditor.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QHelpEvent>
 #include <QScopeGuard>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextList>
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void paste_data();
     void paste();
     void pastedPicturesKeepTheirOwn();
+    void saveAction();
     void quit_data();
     void quit();
     void tabKey();
@@ -87,6 +91,8 @@ private Q_SLOTS:
     void completionKeepsTypedCase();
     void fontList();
     void fontNameCut();
+    void formattingActions_data();
+    void formattingActions();
     void ctrlBAtCaret();
     void boldOverMixedItalic_data();
     void boldOverMixedItalic();
@@ -884,6 +890,22 @@ void tst_Form::pastedPicturesKeepTheirOwn()
     QCOMPARE(colours, (QList<QColor>{Qt::red, Qt::blue}));
 }
 
+// The save of a page writes its template file, and that file alone.
+void tst_Form::saveAction()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    m_window->setTemplateDirectory(dir.path());
+    edit(u"RichEdit3"_s)->setHtml(u"Cher <b>£1#</b>"_s);
+
+    const QStringList shown = boxesDuring([&] { find<QAction>(u"Save3"_s)->trigger(); });
+    QCOMPARE(shown, QStringList{u"Modèle FUSATO.RTF 3 enregistré"_s});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"fusato_3.rtf"_s});
+    QTextDocument saved;
+    QVERIFY(LoadTemplateFile(3, &saved, dir.path()));
+    QCOMPARE(saved.toPlainText(), u"Cher £1#"_s);
+}
+
 void tst_Form::quit_data()
 {
     QTest::addColumn<QString>("how");
@@ -1181,12 +1203,15 @@ void tst_Form::sizeBoxCompletion_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("changes");
-    QTest::addColumn<int>("size"); // applied to the template, 0 for none
+    QTest::addColumn<int>("size"); // applied to the template; 0: untouched
 
     QTest::newRow("1 over 8") << -1 << u"1"_s << u"10"_s << u"0"_s << 1 << 10;
     QTest::newRow("1 then 6") << -1 << u"16"_s << u"16"_s << QString() << 2 << 16;
     QTest::newRow("no entry") << -1 << u"7"_s << u"7"_s << QString() << 1 << 7;
-    QTest::newRow("entry already chosen") << 1 << u"1"_s << u"10"_s << u"0"_s << 0 << 0;
+    // 10 points from choosing "10" beforehand; typing over it changes nothing.
+    QTest::newRow("entry already chosen") << 1 << u"1"_s << u"10"_s << u"0"_s << 0 << 10;
+    // A size no font can have is not written into the template.
+    QTest::newRow("zero") << -1 << u"0"_s << u"0"_s << QString() << 1 << 0;
 }
 
 void tst_Form::sizeBoxCompletion()
@@ -1216,9 +1241,11 @@ void tst_Form::sizeBoxCompletion()
     QCOMPARE(box->currentText(), text);
     QCOMPARE(box->lineEdit()->selectedText(), selected);
     QCOMPARE(spy.count(), changes);
-    if (size > 0) {
-        for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        if (size > 0)
             QCOMPARE(formatAt(editor, i).fontPointSize(), qreal(size));
+        else
+            QVERIFY(!formatAt(editor, i).hasProperty(QTextFormat::FontPointSize));
     }
 }
 
@@ -1332,6 +1359,53 @@ void tst_Form::fontNameCut()
     QTRY_VERIFY(box->view()->isVisible());
     QVERIFY(box->view()->window()->width() >= 400);
     box->hidePopup();
+}
+
+void tst_Form::formattingActions_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("expected"); // what the selection then has
+
+    for (const QString &editor : {u"RichEdit2"_s, u"RichEdit22"_s}) {
+        const QByteArray where = editor.toLatin1();
+        QTest::addRow("%s, bold", where.constData()) << editor << u"FormatRichEditBold1"_s << u"bold"_s;
+        QTest::addRow("%s, italic", where.constData()) << editor << u"FormatRichEditItalic1"_s << u"italic"_s;
+        QTest::addRow("%s, underline", where.constData()) << editor << u"FormatRichEditUnderline1"_s << u"underline"_s;
+        QTest::addRow("%s, strike-out", where.constData()) << editor << u"FormatRichEditStrikeOut1"_s << u"strike"_s;
+        QTest::addRow("%s, centre", where.constData()) << editor << u"FormatRichEditAlignCenter1"_s << u"centre"_s;
+        QTest::addRow("%s, right", where.constData()) << editor << u"FormatRichEditAlignRight1"_s << u"right"_s;
+    }
+}
+
+// Through the toolbar buttons, on the focused editor, the preview included.
+void tst_Form::formattingActions()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, action);
+    QFETCH(QString, expected);
+
+    showPage(1);
+    RichEdit *target = edit(editor);
+    target->setPlainText(u"abcd"_s);
+    focus(target);
+    selectRange(target, 1, 3);
+    fallIdle();
+    QAction *command = find<QAction>(action);
+    QTest::mouseClick(m_window->ToolBar1->widgetForAction(command), Qt::LeftButton);
+
+    const QTextCharFormat format = formatAt(target, 1);
+    QCOMPARE(format.fontWeight() == QFont::Bold, expected == u"bold");
+    QCOMPARE(format.fontItalic(), expected == u"italic");
+    QCOMPARE(format.fontUnderline(), expected == u"underline");
+    QCOMPARE(format.fontStrikeOut(), expected == u"strike");
+    QCOMPARE(formatAt(target, 3).fontWeight(), int(QFont::Normal)); // outside the selection
+    const Qt::Alignment alignment = target->document()->firstBlock().blockFormat().alignment();
+    QCOMPARE(bool(alignment & Qt::AlignHCenter), expected == u"centre");
+    QCOMPARE(bool(alignment & Qt::AlignRight), expected == u"right");
+    fallIdle();
+    QVERIFY(command->isChecked());
+    QVERIFY(target->hasFocus());
 }
 
 void tst_Form::ctrlBAtCaret()

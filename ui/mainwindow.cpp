@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "pagecontrol.h"
 #include "richedit.h"
+#include "templatesave.h"
 #include "valuelisteditor.h"
 
 #include <QAbstractEventDispatcher>
@@ -768,8 +769,9 @@ void TForm1::copy(Page &)
 {
 }
 
-void TForm1::save(Page &)
+void TForm1::save(Page &page)
 {
+    SaveTemplateAction(page.number, *page.editor->document(), &page.templateState, m_templateDirectory);
 }
 
 // Start-up, shutdown, page commands, titles and tools.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "templates.h"
+
 #include <QMainWindow>
 
 #include <array>
@@ -42,11 +44,17 @@ public:
         QAction *visu = nullptr;                       // visuN
         QAction *copy = nullptr;                       // CopyN
         QAction *save = nullptr;                       // SaveN
+        // Whether shutdown may write the editor back into the template file.
+        fusato::TemplateFileState templateState = fusato::TemplateFileState::NotReached;
     };
 
     // The page of a tab index, or nullptr outside 0 to 3.
     Page *pageAt(int tabIndex);
     Page *activePage();
+
+    // Where the template files are; empty for beside the executable.
+    QString templateDirectory() const { return m_templateDirectory; }
+    void setTemplateDirectory(const QString &directory) { m_templateDirectory = directory; }
 
     // Brings the actions' enabled and checked states up to date with the
     // focused control; runs whenever the program falls idle.
@@ -164,6 +172,7 @@ private:
     void save(Page &page);
 
     std::array<Page, 4> m_pages;
+    QString m_templateDirectory;
     QList<QPair<QAction *, Command>> m_commands;
     QActionGroup *m_alignGroup = nullptr;
     bool m_clipboardHasText = false;
