@@ -103,22 +103,20 @@ static int runChild(int argc, char *argv[])
         return grabScreen(area, output.filePath(kHighDensityShot)) ? 0 : 1;
     bool ok = grabScreen(area, output.filePath(names[0]));
 
-    // The tools menu with its submenu open.
-    window.oUTILS1->popup(window.MainMenu1->mapToGlobal(window.MainMenu1->actionGeometry(window.oUTILS1->menuAction()).bottomLeft()));
-    settle();
-    window.oUTILS1->setActiveAction(window.Lignedecommandestandard1->menuAction());
-    window.Lignedecommandestandard1->popup(window.oUTILS1->mapToGlobal(
-        window.oUTILS1->actionGeometry(window.Lignedecommandestandard1->menuAction()).topRight()));
+    // The tools menu, opened from the menu bar, its last entry highlighted.
+    QMenuBar *bar = window.MainMenu1;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window.oUTILS1->menuAction()).center());
     settle(300);
-    ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[1])) && ok;
-    window.Lignedecommandestandard1->hide();
+    window.oUTILS1->setActiveAction(window.Lignedecommandestandard1->menuAction());
+    settle(300);
+    ok = grabScreen(area, output.filePath(names[1])) && ok;
     window.oUTILS1->hide();
     settle();
 
     // The font list open.
     window.Polices->showPopup();
     settle(300);
-    ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[2])) && ok;
+    ok = grabScreen(area, output.filePath(names[2])) && ok;
     window.Polices->hidePopup();
     settle();
 
@@ -162,7 +160,8 @@ void tst_Screenshot::windowPictures()
     QProcess server;
     // -displayfd 1: the server picks a free display and writes its number to
     // its standard output once it accepts connections.
-    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"2400x1200x24"_s, u"-nolisten"_s,
+    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s,
+                        u"-screen"_s, u"1"_s, u"2400x1200x24"_s, u"-nolisten"_s,
                         u"tcp"_s});
     QVERIFY2(server.waitForStarted(5000), qPrintable(server.errorString()));
     QString display;
@@ -188,7 +187,8 @@ void tst_Screenshot::windowPictures()
     auto runChild = [&](bool highDensity) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"DISPLAY"_s, display);
+        // Screen 1 is large enough for the window at twice the size.
+        env.insert(u"DISPLAY"_s, display + (highDensity ? u".1"_s : u".0"_s));
         env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
         env.insert(QString::fromLatin1(kChildVariable), outputDir);
         env.remove(u"XAUTHORITY"_s);
