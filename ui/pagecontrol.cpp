@@ -187,6 +187,13 @@ void MultiRowTabBar::paintEvent(QPaintEvent *)
             option.text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, option.rect.width() - 12);
         painter.drawControl(QStyle::CE_TabBarTab, option);
     }
+
+    if (hasFocus() && current >= 0) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = layout.rects[current].adjusted(3, 3, -3, -2);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 void MultiRowTabBar::mousePressEvent(QMouseEvent *event)
