@@ -287,13 +287,17 @@ static std::optional<ListSpec> listFromLabel(const QString &label)
         return std::nullopt;
     ListSpec spec;
     spec.kind = 3;
-    qsizetype digits = 0;
+    qsizetype first = 0; // a number may follow a prefix: "(1)"
+    while (first < text.size() && first < 3 && !text.at(first).isLetterOrNumber())
+        ++first;
+    qsizetype digits = first;
     while (digits < text.size() && text.at(digits).isDigit())
         ++digits;
-    if (digits > 0 && digits <= 9) {
+    if (digits > first && digits - first <= 9) {
         spec.numbered = true;
         spec.style = QTextListFormat::ListDecimal;
-        spec.start = text.left(digits).toInt();
+        spec.start = text.mid(first, digits - first).toInt();
+        spec.prefix = text.left(first);
         spec.suffix = text.mid(digits);
         return spec;
     }
@@ -1054,12 +1058,15 @@ void RtfReader::flushBytes()
         return;
     CodePage *page = m_pendingCodePage;
     const QByteArray bytes = m_pendingBytes;
+    const bool leadAlone = m_needTrailByte;
     m_pendingBytes.clear();
     m_pendingCodePage = nullptr;
     m_needTrailByte = false;
     if (page && page->decoder) {
         QString text = page->decoder->decode(bytes);
         text.removeIf([](QChar c) { return !isTextCharacter(c.unicode()); });
+        if (leadAlone)
+            text.append(QChar::ReplacementCharacter); // the decoder keeps it, waiting
         appendText(text);
     }
 }
