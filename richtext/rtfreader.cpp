@@ -49,6 +49,7 @@ constexpr int kMaxListLevels = 9;
 constexpr int kMaxListOverrides = 4096;
 constexpr int kMaxTableColumns = 64;     // as many as Word allows
 constexpr int kMaxTableCells = 100000;  // per table; further rows start another table
+constexpr int kMaxSpareCells = 4096;
 // Qt marks every item of a list for relayout whenever one is added, so a
 // list of n items costs n * n / 2; past this much work, paragraphs are left
 // out of lists (their indents stay).
@@ -56,6 +57,7 @@ constexpr qint64 kMaxListWork = 4000000;
 constexpr int kMaxUnicodeSkip = 64;
 constexpr qreal kMaxImageSide = 20000;   // pixels
 constexpr int kDefaultHalfPoints = 24;
+constexpr qsizetype kMaxRunLength = 65536;
 
 enum class Destination : quint8 {
     Body,          // document text
@@ -604,8 +606,8 @@ private:
     void flushBytes();
     void appendText(QStringView text);
     void appendLatin1(const char *bytes, qsizetype length);
-    void appendBody(QStringView text);
-    void appendBody(QLatin1StringView text);
+    template <typename Text>
+    void appendRun(Text text);
     void appendUnicode(int value);
     bool bodyDestination() const;
 
@@ -692,6 +694,8 @@ private:
 
     // tables
     QTextTable *m_table = nullptr;
+    int m_tableRows = 0;    // the table's size, spare rows included
+    int m_tableColumns = 0;
     int m_row = 0;
     int m_column = 0;
     bool m_cellEnded = false;
@@ -1079,7 +1083,7 @@ bool RtfReader::bodyDestination() const
 void RtfReader::appendLatin1(const char *bytes, qsizetype length)
 {
     if (bodyDestination()) {
-        appendBody(QLatin1StringView(bytes, length));
+        appendRun(QLatin1StringView(bytes, length));
         return;
     }
     appendText(QString::fromLatin1(bytes, length));
@@ -1089,7 +1093,7 @@ void RtfReader::appendText(QStringView text)
 {
     switch (state().destination) {
     case Destination::Body:
-        appendBody(text);
+        appendRun(text);
         break;
     case Destination::FontTable: {
         for (QChar c : text) {
@@ -1126,7 +1130,8 @@ void RtfReader::appendText(QStringView text)
     }
 }
 
-void RtfReader::appendBody(QStringView text)
+template <typename Text>
+void RtfReader::appendRun(Text text)
 {
     const CharState &chr = state().chr;
     if (chr.hidden)
@@ -1135,17 +1140,10 @@ void RtfReader::appendBody(QStringView text)
         flushRun();
     m_runState = chr;
     m_run.append(text);
-}
-
-void RtfReader::appendBody(QLatin1StringView text)
-{
-    const CharState &chr = state().chr;
-    if (chr.hidden)
-        return;
-    if (!m_run.isEmpty() && !(m_runState == chr))
+    // Long runs go in by pieces: the document copies them anyway, and a
+    // huge string growing would cost more than it saves.
+    if (m_run.size() >= kMaxRunLength)
         flushRun();
-    m_runState = chr;
-    m_run.append(text);
 }
 
 void RtfReader::appendUnicode(int value)
@@ -1863,6 +1861,8 @@ void RtfReader::startTable()
     format.setCellPadding(4);
     // The table goes after the paragraph that ended, or where the cursor is.
     m_table = m_cursor.insertTable(1, columns, format);
+    m_tableRows = 1;
+    m_tableColumns = columns;
     m_columnWidths.clear();
     m_row = 0;
     m_column = 0;
@@ -1871,20 +1871,21 @@ void RtfReader::startTable()
     m_rowEnded = false;
 }
 
-// Cells are reached by counting positions rather than through cellAt(): Qt
-// rebuilds a table's grid after each change, which made every row cost as
-// much as the whole table. The cursor is at the end of the current cell's
-// content; an empty cell takes one position.
+// Cells are reached by counting positions rather than through cellAt(), and
+// the table's size is kept here rather than asked: Qt rebuilds a table's grid
+// after each change, which made every row cost as much as the whole table.
+// The cursor is at the end of the current cell's content; an empty cell
+// takes one position.
 void RtfReader::nextCell()
 {
     m_cellEnded = false;
     m_pendingBlock = false;
-    if (m_column + 1 < m_table->columns()) {
+    if (m_column + 1 < m_tableColumns) {
         m_cursor.setPosition(m_cursor.position() + 1);
         ++m_column;
-    } else if (m_table->columns() < kMaxTableColumns
-               && qint64(m_table->rows()) * (m_table->columns() + 1) <= kMaxTableCells) {
+    } else if (m_tableColumns < kMaxTableColumns && qint64(m_tableRows) * (m_tableColumns + 1) <= kMaxTableCells) {
         m_table->appendColumns(1);
+        ++m_tableColumns;
         ++m_column;
         m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
     } else {
@@ -1898,18 +1899,21 @@ void RtfReader::nextRow()
     m_rowEnded = false;
     m_cellEnded = false;
     m_pendingBlock = false;
-    const int columns = m_table->columns();
+    const int columns = m_tableColumns;
     if (qint64(m_row + 2) * columns > kMaxTableCells) {
         // Past the bound, the rows go on in a new table.
         closeTable();
         return;
     }
-    if (m_row + 1 < m_table->rows()) {
+    if (m_row + 1 < m_tableRows) {
         m_cursor.setPosition(m_cursor.position() + (columns - m_column));
     } else {
-        // Rows are added by doubling, the spare ones removed at the end.
-        const int spare = std::clamp(m_table->rows(), 1, kMaxTableCells / columns - m_table->rows());
+        // Rows are added by doubling, the spare ones removed at the end; at
+        // most kMaxSpareCells of them, as Qt removes cells in quadratic time.
+        const int spare = std::clamp(std::min(m_tableRows, kMaxSpareCells / columns), 1,
+                                     kMaxTableCells / columns - m_tableRows);
         m_table->appendRows(spare);
+        m_tableRows += spare;
         m_cursor = m_table->cellAt(m_row + 1, 0).firstCursorPosition();
     }
     ++m_row;
@@ -1920,12 +1924,12 @@ void RtfReader::closeTable()
 {
     if (!m_table)
         return;
-    if (m_table->rows() > m_row + 1)
-        m_table->removeRows(m_row + 1, m_table->rows() - (m_row + 1));
+    if (m_tableRows > m_row + 1)
+        m_table->removeRows(m_row + 1, m_tableRows - (m_row + 1));
     if (!m_columnWidths.empty()) {
         QTextTableFormat format = m_table->format();
         QList<QTextLength> widths;
-        for (int c = 0; c < m_table->columns(); ++c) {
+        for (int c = 0; c < m_tableColumns; ++c) {
             if (size_t(c) < m_columnWidths.size())
                 widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(m_columnWidths[c])));
             else

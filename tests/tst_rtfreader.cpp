@@ -1,4 +1,5 @@
 #include "plaintext.h"
+#include "rtffuzz.h"
 #include "richtextio.h"
 #include "rtfreader.h"
 #include "textmodel.h"
@@ -56,6 +57,14 @@ private Q_SLOTS:
     void standInPictures();
     void hyperlinks_data();
     void hyperlinks();
+
+    void hostile_data();
+    void hostile();
+    void truncated_data();
+    void truncated();
+    void randomBytes();
+    void fuzzRegressions_data();
+    void fuzzRegressions();
 
 private:
     QDir m_corpus;
@@ -172,6 +181,18 @@ void tst_RtfReader::corpus()
     const QString expected = normalised(withKnownDifferences(
         QFileInfo(path).fileName(), withoutListLabels(QString::fromUtf8(expectedBytes))));
     QCOMPARE(normalised(document.toPlainText()), expected);
+
+    // Every character carries its font family and size, whatever the
+    // editor's default font.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                continue;
+            QVERIFY2(!format.fontFamilies().toStringList().value(0).isEmpty(), qPrintable(it.fragment().text()));
+            QVERIFY2(format.fontPointSize() > 0, qPrintable(it.fragment().text()));
+        }
+    }
 }
 
 void tst_RtfReader::loadRichText_data()
@@ -731,6 +752,135 @@ void tst_RtfReader::hyperlinks()
     QVERIFY(format.isValid());
     QCOMPARE(format.isAnchor(), !href.isEmpty());
     QCOMPARE(format.anchorHref(), href);
+}
+
+static QByteArray repeated(const QByteArray &piece, qsizetype count)
+{
+    return piece.repeated(count);
+}
+
+void tst_RtfReader::hostile_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("contains"); // some text the document keeps
+
+    QTest::newRow("100 000 nested braces")
+        << "{\\rtf1 a" + repeated("{", 100000) + "x" + repeated("}", 100000) + "b}" << u"ab"_s;
+    QTest::newRow("100 000 unclosed braces") << "{\\rtf1 a" + repeated("{\\b ", 100000) << u"a"_s;
+    QTest::newRow("nested under a skipped destination")
+        << "{\\rtf1 a{\\*\\x" + repeated("{", 100000) + repeated("}", 100000) + "}b}" << u"ab"_s;
+    QTest::newRow("bin2000000000") << QByteArray("{\\rtf1 a\\bin2000000000 xyz}") << u"a"_s;
+    QTest::newRow("bin in a skipped group") << QByteArray("{\\rtf1 a{\\*\\x\\bin2000000000 }}") << u"a"_s;
+    QTest::newRow("u-70000") << QByteArray("{\\rtf1 a\\u-70000?b}") << u"ab"_s;
+    QTest::newRow("30-digit parameters")
+        << QByteArray("{\\rtf1 \\fs123456789012345678901234567890\\li-123456789012345678901234567890"
+                      "\\fi999999999999999999999999999999\\sb99999999999999999999{\\uc99999999999999\\u233 ab\\par}\\cf99999999999999999 c}")
+        << u"c"_s;
+    QTest::newRow("long control word") << "{\\rtf1 \\" + repeated("a", 1000000) + "1234 x}" << u"x"_s;
+    QTest::newRow("100 000 fonts")
+        << "{\\rtf1{\\fonttbl" + repeated("{\\f7\\fcharset128 F;}{\\f99999999999 G;}", 50000) + "}\\f7 x}" << u"x"_s;
+    QTest::newRow("100 000 colours") << "{\\rtf1{\\colortbl" + repeated("\\red1\\green2\\blue3;", 100000) + "}\\cf99999 x}" << u"x"_s;
+    QTest::newRow("10 000 cells in a row")
+        << "{\\rtf1\\trowd" + repeated("\\cellx100", 10000) + "\\intbl " + repeated("x\\cell ", 10000) + "\\row}" << u"x"_s;
+    QTest::newRow("20 000 rows") << "{\\rtf1 " + repeated("\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row ", 20000) + "}" << u"a"_s;
+    QTest::newRow("20 000-item list")
+        << "{\\rtf1 " + repeated("{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}x\\par ", 20000) + "}" << u"x"_s;
+    QTest::newRow("nested lists, 9 levels")
+        << "{\\rtf1 " + repeated("{\\listtext 1.}\\ls1\\ilvl0 a\\par\\ilvl1 b\\par\\ilvl2 c\\par\\ilvl8 d\\par\\ilvl99999 e\\par", 5000) + "}" << u"e"_s;
+    QTest::newRow("10 000 pictures")
+        << "{\\rtf1 " + repeated("{\\pict\\wmetafile8\\picwgoal2000000000\\pichgoal-5\\picscalex99999 0100}", 10000) + "}" << QString();
+    QTest::newRow("picture cut short") << QByteArray("{\\rtf1 a{\\pict\\emfblip\\picw10 0102") << u"a"_s;
+    QTest::newRow("closing braces alone") << "{\\rtf1 a" + repeated("}{", 100000) << u"a"_s;
+    QTest::newRow("table and lists mixed")
+        << "{\\rtf1 " + repeated("\\pard\\intbl{\\listtext 1.}\\ls1 a\\cell\\nestcell\\row\\pard\\ls1{\\listtext 2.} b\\par\\page\\nestrow\\sect ", 10000) + "}" << u"b"_s;
+    QTest::newRow("50 MB in one group") << "{\\rtf1 {" + repeated("abcdefgh\\'e9 ", 50 * 1024 * 1024 / 13) + "}}" << u"abcdefgh"_s;
+}
+
+void tst_RtfReader::hostile()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, contains);
+
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument document;
+    const RtfReadResult result = readRtf(rtf, &document);
+    QVERIFY2(result, qPrintable(result.description()));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+    QVERIFY(document.toPlainText().contains(contains));
+}
+
+// Every corpus file cut at several points: a document (or, below the RTF
+// header, plain text), never a crash.
+void tst_RtfReader::truncated_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QStringList files = m_corpus.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const QByteArray rtf = readFile(m_corpus.filePath(file));
+        QRandomGenerator random(uint(qHash(file)));
+        const qsizetype cuts[] = { 1, 5, 6, rtf.size() / 7, rtf.size() / 3, rtf.size() / 2,
+                                   rtf.size() - 2, qsizetype(random.bounded(int(rtf.size()))),
+                                   qsizetype(random.bounded(int(rtf.size()))) };
+        for (qsizetype cut : cuts)
+            QTest::addRow("%s at %lld", qPrintable(file), qlonglong(cut)) << rtf.left(cut);
+    }
+}
+
+void tst_RtfReader::truncated()
+{
+    QFETCH(QByteArray, bytes);
+    QTextDocument document;
+    QVERIFY(fusato::loadRichText(bytes, &document));
+    QCOMPARE(bool(readRtf(bytes, &document)), bytes.startsWith("{\\rtf"));
+    QCOMPARE(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
+}
+
+// Seeded, so that a failure can be replayed: RTF-like token soup, then raw bytes.
+void tst_RtfReader::randomBytes()
+{
+    static const char *const tokens[] = {
+        "{", "}", "{\\*", "\\par ", "\\pard", "\\plain", "\\b", "\\i0", "\\ul", "\\f1", "\\fs-3", "\\cf2",
+        "\\u-10179?", "\\uc2", "\\'82", "\\'a0", "\\bin3 ", "\\tab", "\\line", "\\cell", "\\row", "\\trowd",
+        "\\cellx500", "\\intbl", "\\nestcell", "\\ls1", "\\ilvl3", "{\\pntext 1.}", "{\\*\\pn\\pnlvlbody\\pndec}",
+        "{\\pict\\pngblip ", "{\\pict\\wmetafile8 ", "0a", "{\\field{\\*\\fldinst HYPERLINK \"x\"}", "{\\fldrslt ",
+        "{\\fonttbl{\\f1\\fcharset128 A;}", "{\\colortbl;\\red9;", "\\ansicpg936", "text ", "\xE9", "\\", ";",
+    };
+    QRandomGenerator random(20251216);
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = round % 4 == 3 ? QByteArray() : QByteArray("{\\rtf1 ");
+        const int length = random.bounded(1, 300);
+        for (int i = 0; i < length; ++i) {
+            if (round % 4 == 3)
+                bytes.append(char(random.bounded(256)));
+            else
+                bytes.append(tokens[random.bounded(int(std::size(tokens)))]);
+        }
+        QCOMPARE(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
+    }
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+}
+
+// The fuzzer's seeds and every input it found a fault with, replayed.
+void tst_RtfReader::fuzzRegressions_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir directory(QFINDTESTDATA("data/fuzz-rtf"));
+    const QStringList files = directory.entryList(QDir::Files, QDir::Name);
+    QVERIFY2(!files.isEmpty(), "no files in tests/data/fuzz-rtf");
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << directory.filePath(file);
+}
+
+void tst_RtfReader::fuzzRegressions()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
 }
 
 QTEST_MAIN(tst_RtfReader)

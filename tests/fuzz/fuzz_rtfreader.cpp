@@ -1,7 +1,8 @@
 // libFuzzer target for the RTF reader. Build with clang:
 //   cmake -S . -B build-fuzz -G Ninja -DFUSATO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
 //   cmake --build build-fuzz --target fuzz_rtfreader
-//   build-fuzz/tests/fuzz/fuzz_rtfreader -dict=tests/fuzz/rtf.dict CORPUS_DIR tests/data/fuzz-rtf
+//   LSAN_OPTIONS=suppressions=tests/fuzz/lsan.supp \
+//     build-fuzz/tests/fuzz/fuzz_rtfreader -dict=tests/fuzz/rtf.dict CORPUS_DIR tests/data/fuzz-rtf
 #include "rtffuzz.h"
 
 #include <QGuiApplication>
