@@ -871,10 +871,10 @@ void RtfReader::readControl()
             --m_unicodeSkip;
             return;
         }
-        if (state().destination == Destination::LevelText && high == 0 && low < 10) {
-            // Level placeholders and the length byte of \leveltext.
+        if (state().destination == Destination::LevelText && high < 2) {
+            // The length byte of \leveltext, and its level placeholders (0 to 8).
             flushBytes();
-            m_levelText.append(QChar(low));
+            m_levelText.append(QChar(high * 16 + low));
             return;
         }
         const uchar byte = uchar(high * 16 + low);

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void loadRichText_data();
     void loadRichText();
     void loadRichTextFailure();
+    void readReplacesContent();
 
     void characterFormats_data();
     void characterFormats();
@@ -244,6 +245,14 @@ void tst_RtfReader::loadRichTextFailure()
     QVERIFY(document.begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold);
 }
 
+struct Picture
+{
+    QTextImageFormat format;
+    QVariant resource;
+};
+static QList<Picture> picturesOf(const QTextDocument &document);
+static QList<QTextTable *> tablesOf(const QTextDocument &document);
+
 static QByteArray rtfDocument(const QByteArray &body)
 {
     return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
@@ -271,6 +280,22 @@ static QTextCharFormat formatOf(const QTextDocument &document, const QString &te
 static QTextBlock blockOf(const QTextDocument &document, const QString &text)
 {
     return document.find(text, 0, QTextDocument::FindCaseSensitively).block();
+}
+
+void tst_RtfReader::readReplacesContent()
+{
+    QTextDocument document;
+    QVERIFY(readRtf(readFile(QFINDTESTDATA("data/rtf/pictures.rtf")), &document));
+    const QUrl picture(picturesOf(document).value(0).format.name());
+    QVERIFY(document.resource(QTextDocument::ImageResource, picture).isValid());
+    QTextCursor(&document).insertTable(2, 2);
+
+    QVERIFY(readRtf("{\\rtf1 {\\b new}}", &document));
+    QCOMPARE(blockTexts(document), QStringList{ u"new"_s });
+    QVERIFY(tablesOf(document).isEmpty());
+    QVERIFY(!document.resource(QTextDocument::ImageResource, picture).isValid());
+    QVERIFY(!document.isUndoAvailable());
+    QVERIFY(document.isUndoRedoEnabled());
 }
 
 void tst_RtfReader::characterFormats_data()
@@ -507,13 +532,17 @@ void tst_RtfReader::lists_data()
     const QByteArray listTable =
         "{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}}"
         "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}}\\listid5}"
-        "{\\list{\\listlevel\\levelnfc0\\levelstartat4{\\leveltext\\'03(\\'00.;}}\\listid6}}"
-        "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}{\\listoverride\\listid6\\ls2}}";
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat4{\\leveltext\\'03(\\'00.;}}\\listid6}"
+        "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'0bChapter \\'00 :;}}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}{\\listoverride\\listid6\\ls2}{\\listoverride\\listid7\\ls3}}";
     QTest::newRow("word levels and styles")
         << rtfDocument(listTable + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1 c\\par\\pard\\ls2 d\\par")
         << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'), item(u"b"_s, square, 1, {}, {}, 1, u'B'),
                         item(u"c"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
                         item(u"d"_s, decimal, 0, u"("_s, u"."_s, 4, u'C') };
+    QTest::newRow("long level text")
+        << rtfDocument(listTable + "\\pard\\ls3 a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, u"Chapter "_s, u" :"_s, 1, u'A') };
     QTest::newRow("numbering resumed after a paragraph")
         << rtfDocument(listTable + "\\pard\\ls2{\\listtext (4.\\tab}a\\par\\pard b\\par\\pard\\ls2{\\listtext (5.\\tab}c\\par")
         << QStringList{ item(u"a"_s, decimal, 0, u"("_s, u"."_s, 4, u'A'), u"b"_s, item(u"c"_s, decimal, 0, u"("_s, u"."_s, 5, u'B') };
@@ -634,12 +663,6 @@ void tst_RtfReader::tables()
         QCOMPARE(paragraphs, outside);
     }
 }
-
-struct Picture
-{
-    QTextImageFormat format;
-    QVariant resource;
-};
 
 static QList<Picture> picturesOf(const QTextDocument &document)
 {
