@@ -135,7 +135,6 @@ struct GroupState
     Destination destination = Destination::Body;
     bool opensDestination = false; // this group started `destination`
     int unicodeSkip = 1;           // \uc
-    qsizetype start = 0;           // offset of this group's '{'
 };
 
 struct FontEntry
@@ -168,7 +167,7 @@ struct PictureState
     int scaleY = 100;
     QByteArray data;
     int pendingNibble = -1;
-    qsizetype start = 0;
+    qsizetype start = 0; // offset of \pict
 };
 
 // The list that a paragraph belongs to, as read from its properties.
@@ -566,10 +565,11 @@ static bool isDigit(char c)
 }
 
 // Characters that QTextCursor::insertText() would take for block or frame
-// breaks, and control characters, never come from the text itself.
+// breaks never come from escapes, nor does NUL. Other control characters
+// are kept, so that what the writer writes of a document reads back whole.
 static bool isTextCharacter(char32_t c)
 {
-    return (c >= 0x20 || c == u'\t') && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1 && c != 0xFFFE && c != 0xFFFF;
+    return c != 0 && c != u'\n' && c != u'\r' && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1;
 }
 
 // Reads one RTF document into a QTextDocument through a QTextCursor: a
@@ -617,7 +617,7 @@ private:
     void commitFont();
     void commitColour();
     void endField(const QString &instruction);
-    void endPicture(const GroupState &closed);
+    void endPicture();
 
     // document building
     QTextCharFormat charFormat(const CharState &chr);
@@ -635,7 +635,8 @@ private:
     qsizetype m_pos = 0;
     bool m_done = false;
     bool m_ignorableDestination = false; // after \*
-    bool m_closedByBrace = true;          // false while closing the groups left open at the end
+    bool m_closedByBrace = true;
+    qsizetype m_controlStart = 0;         // offset of the control word being read          // false while closing the groups left open at the end
 
     QTextDocument *m_document;
     QTextCursor m_cursor;
@@ -756,7 +757,6 @@ void RtfReader::openGroup()
     }
     GroupState next = m_states.empty() ? GroupState() : state();
     next.opensDestination = false;
-    next.start = m_pos;
     m_states.push_back(next);
     ++m_pos;
 }
@@ -827,6 +827,7 @@ void RtfReader::skipBinary(qsizetype length)
 
 void RtfReader::readControl()
 {
+    m_controlStart = m_pos;
     ++m_pos; // the backslash
     if (m_pos >= m_size)
         return;
@@ -878,7 +879,7 @@ void RtfReader::readControl()
             return;
         }
         const uchar byte = uchar(high * 16 + low);
-        if (byte < 0x20 && byte != '\t')
+        if (!isTextCharacter(byte))
             return;
         appendByte(byte);
         return;
@@ -1278,7 +1279,7 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     case Keyword::Picture:
         if (destination == Destination::Body && !s.chr.hidden) {
             m_picture = PictureState();
-            m_picture.start = s.start;
+            m_picture.start = m_controlStart; // the group is kept from \pict on
             beginDestination(Destination::Picture);
         } else if (destination != Destination::Picture) {
             skipGroup();
@@ -1644,7 +1645,7 @@ void RtfReader::endDestination(const GroupState &closed)
         endField(m_fieldInstruction);
         break;
     case Destination::Picture:
-        endPicture(closed);
+        endPicture();
         break;
     case Destination::LevelText:
         if (m_inListDefinition && !m_lists.empty() && !m_lists.back().levels.empty()) {
@@ -1730,12 +1731,22 @@ void RtfReader::endField(const QString &instruction)
     state().chr.link = int(m_links.size()) - 1;
 }
 
-void RtfReader::endPicture(const GroupState &closed)
+void RtfReader::endPicture()
 {
     if (m_states.empty() || state().destination != Destination::Body)
         return;
     const PictureState &pict = m_picture;
-    const bool showable = pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg;
+    // Shown when Qt can read the picture's header; a damaged PNG or JPEG is
+    // stood in for like a metafile, and kept as it came.
+    bool showable = pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg;
+    QSize pixelSize;
+    if (showable) {
+        QBuffer buffer;
+        buffer.setData(pict.data);
+        buffer.open(QIODevice::ReadOnly);
+        pixelSize = QImageReader(&buffer).size();
+        showable = !pixelSize.isEmpty();
+    }
 
     auto side = [&](int goal, int natural, int scale, bool bitmapPixels) -> qreal {
         qreal pixels = 0;
@@ -1747,13 +1758,9 @@ void RtfReader::endPicture(const GroupState &closed)
     };
     int naturalWidth = pict.width;
     int naturalHeight = pict.height;
-    if (showable && (pict.goalWidth <= 0 || pict.goalHeight <= 0) && (naturalWidth <= 0 || naturalHeight <= 0)) {
-        QBuffer buffer;
-        buffer.setData(pict.data);
-        buffer.open(QIODevice::ReadOnly);
-        const QSize size = QImageReader(&buffer).size();
-        naturalWidth = std::max(size.width(), 0);
-        naturalHeight = std::max(size.height(), 0);
+    if (showable && (naturalWidth <= 0 || naturalHeight <= 0)) {
+        naturalWidth = pixelSize.width();
+        naturalHeight = pixelSize.height();
     }
     const bool pixels = pict.kind != PictureState::Kind::Metafile;
     const qreal width = side(pict.goalWidth, naturalWidth, pict.scaleX, pixels);
@@ -1771,7 +1778,7 @@ void RtfReader::endPicture(const GroupState &closed)
         // A group cut short by the end of the input is not kept: written
         // back, it would unbalance the braces.
         if (m_closedByBrace)
-            image.setProperty(RawPicture, QByteArray(m_data + closed.start, m_pos - closed.start));
+            image.setProperty(RawPicture, QByteArray("{" + QByteArrayView(m_data + pict.start, m_pos - pict.start)));
     }
     flushRun();
     placeContent();

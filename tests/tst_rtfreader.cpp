@@ -2,6 +2,7 @@
 #include "rtffuzz.h"
 #include "richtextio.h"
 #include "rtfreader.h"
+#include "rtfwriter.h"
 #include "textmodel.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ private Q_SLOTS:
 
     void corpus_data();
     void corpus();
+    void roundTrip_data();
+    void roundTrip();
 
     void loadRichText_data();
     void loadRichText();
@@ -78,6 +81,16 @@ static QByteArray readFile(const QString &path)
         return {};
     return file.readAll();
 }
+
+struct Picture
+{
+    QTextImageFormat format;
+    QVariant resource;
+};
+static QList<Picture> picturesOf(const QTextDocument &document);
+static QList<QTextTable *> tablesOf(const QTextDocument &document);
+
+static QStringList describeLists(const QTextDocument &document);
 
 // The text with white space collapsed, and without the object replacement
 // characters that stand for pictures (LibreOffice drops pictures).
@@ -196,6 +209,33 @@ void tst_RtfReader::corpus()
     }
 }
 
+// What the preview's copy does: write, then read back. What was read from
+// any writer and written again must read back to the same bytes.
+void tst_RtfReader::roundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    const QStringList files = m_corpus.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name);
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << m_corpus.filePath(file);
+    QTest::newRow("pictures.rtf") << QFINDTESTDATA("data/rtf/pictures.rtf");
+}
+
+void tst_RtfReader::roundTrip()
+{
+    QFETCH(QString, path);
+    QTextDocument original;
+    QVERIFY(readRtf(readFile(path), &original));
+    const QByteArray written = writeRtf(original);
+
+    QTextDocument copy;
+    QVERIFY(readRtf(written, &copy));
+    QCOMPARE(copy.toPlainText(), original.toPlainText());
+    QCOMPARE(describeLists(copy), describeLists(original));
+    QCOMPARE(picturesOf(copy).size(), picturesOf(original).size());
+    QCOMPARE(tablesOf(copy).size(), tablesOf(original).size());
+    QCOMPARE(writeRtf(copy), written);
+}
+
 void tst_RtfReader::loadRichText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -209,6 +249,7 @@ void tst_RtfReader::loadRichText_data()
     QTest::newRow("plain utf8 bom") << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9") << QStringList{ u"été"_s } << false;
     QTest::newRow("rtf word misspelt") << QByteArray("{\\rtfx a}") << QStringList{ u"{\\rtfx a}"_s } << false;
     QTest::newRow("empty") << QByteArray() << QStringList{ QString() } << false;
+    QTest::newRow("plain with NUL") << QByteArray("a\0b\x1f", 4) << QStringList{ u"ab\x1f"_s } << false;
 }
 
 void tst_RtfReader::loadRichText()
@@ -244,14 +285,6 @@ void tst_RtfReader::loadRichTextFailure()
     QCOMPARE(document.toPlainText(), u"kept"_s);
     QVERIFY(document.begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold);
 }
-
-struct Picture
-{
-    QTextImageFormat format;
-    QVariant resource;
-};
-static QList<Picture> picturesOf(const QTextDocument &document);
-static QList<QTextTable *> tablesOf(const QTextDocument &document);
 
 static QByteArray rtfDocument(const QByteArray &body)
 {
@@ -433,7 +466,8 @@ void tst_RtfReader::text_data()
     QTest::newRow("footnote mark") << rtfDocument("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}") << QStringList{ u"a1"_s };
     QTest::newRow("field result") << rtfDocument("{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}") << QStringList{ u"3"_s };
     QTest::newRow("label is no text") << rtfDocument("{\\pntext\\f0 1.\\tab}x") << QStringList{ u"x"_s };
-    QTest::newRow("control characters escaped") << rtfDocument("a\\'0d\\'0a\\'00b\\u10?c\\u8233?d") << QStringList{ u"abcd"_s };
+    QTest::newRow("breaks and NUL escaped") << rtfDocument("a\\'0d\\'0a\\'00b\\u10?c\\u8233?d\\u-560?e") << QStringList{ u"abcde"_s };
+    QTest::newRow("other control characters escaped") << rtfDocument("a\\'1fb\\u8?c") << QStringList{ u"a\x1f" "b\x08" "c"_s };
     QTest::newRow("extra closing brace ends") << QByteArray("{\\rtf1 a}}}b") << QStringList{ u"a"_s };
     QTest::newRow("text after the document") << QByteArray("{\\rtf1 a}\r\nb{c}") << QStringList{ u"a"_s };
     QTest::newRow("missing closing braces") << QByteArray("{\\rtf1 {\\b a{\\i b") << QStringList{ u"ab"_s };
@@ -741,6 +775,16 @@ void tst_RtfReader::standInPictures()
         QVERIFY(!picture.format.hasProperty(RawPicture));
         QVERIFY(!QImage::fromData(picture.resource.toByteArray(), "PNG").isNull());
     }
+
+    // A PNG that Qt cannot read is stood in for too; the group is kept from
+    // \pict on, whatever came before it in the group.
+    QVERIFY(readRtf(rtfDocument("a{\\b0\\pict\\pngblip\\picwgoal300\\pichgoal150 0102}b"), &document));
+    pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(pictures[0].format.property(RawPicture).toByteArray(),
+             QByteArray("{\\pict\\pngblip\\picwgoal300\\pichgoal150 0102}"));
+    QCOMPARE(pictures[0].format.width(), 20.0);
+    QCOMPARE(pictures[0].format.height(), 10.0);
 }
 
 void tst_RtfReader::hyperlinks_data()
@@ -881,7 +925,8 @@ void tst_RtfReader::randomBytes()
             else
                 bytes.append(tokens[random.bounded(int(std::size(tokens)))]);
         }
-        QCOMPARE(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
+        QVERIFY2(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())) == 0,
+                 qPrintable(u"round %1: %2"_s.arg(round).arg(QString::fromLatin1(bytes.toPercentEncoding("{}\\ ;?\"()")))));
     }
     QVERIFY2(timer.elapsed() < 60000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
 }

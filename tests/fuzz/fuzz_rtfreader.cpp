@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fusato::fuzzRtfReader(data, size);
+    if (fusato::fuzzRtfReader(data, size) != 0)
+        __builtin_trap();
     return 0;
 }

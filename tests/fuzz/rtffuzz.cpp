@@ -1,6 +1,8 @@
 #include "rtffuzz.h"
 
 #include "richtextio.h"
+#include "rtfreader.h"
+#include "rtfwriter.h"
 #include "textmodel.h"
 
 #include <QTextBlock>
@@ -32,6 +34,12 @@ int fuzzRtfReader(const uint8_t *data, size_t size)
     // Layout: what an editor showing the document does.
     document.setTextWidth(600);
     const QSizeF laidOut = document.size();
+
+    // The preview's copy: written, read back and written again, the same bytes.
+    const QByteArray written = writeRtf(document);
+    QTextDocument copy;
+    if (!readRtf(written, &copy) || writeRtf(copy) != written)
+        return 1;
     return characters < 0 || laidOut.width() < 0 ? 1 : 0;
 }
 
