@@ -165,6 +165,10 @@ void tst_RtfWriter::escaping_data()
     QTest::newRow("surrogate pair") << u"\U0001F600!"_s << QByteArray("\\u-10179?\\u-8704?!");
     QTest::newRow("digit after escape") << u"é1"_s << QByteArray("\\'e91");
     QTest::newRow("leading blank kept") << u" x"_s << QByteArray(" x");
+    // Long enough for the fast path that copies plain ASCII in blocks.
+    QTest::newRow("long text") << u"abcdefghijklmnopq\\rstuvwxyz0123456789;{é}ABCDEFGHIJ\tKLMNOPQRSTUVWXYZ}"_s
+                               << QByteArray("abcdefghijklmnopq\\\\rstuvwxyz0123456789;\\{\\'e9\\}ABCDEFGHIJ\\tab "
+                                             "KLMNOPQRSTUVWXYZ\\}");
 }
 
 void tst_RtfWriter::escaping()
@@ -435,9 +439,9 @@ void tst_RtfWriter::bulletList()
     QVERIFY(rtf.contains("{\\f1\\fnil\\fcharset2 Symbol;}"));
     // Word's list table, the list override, then both items with the
     // older numbering and its label.
-    QVERIFY(rtf.contains("{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23\\leveljc0"
+    QVERIFY(rtf.contains("{\\*\\listtable{\\list\\listtemplateid1\\listsimple1{\\listlevel\\levelnfc23\\leveljc0"
                          "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1\\fi-360\\li720}"));
-    QCOMPARE(rtf.count("{\\listlevel"), 9);
+    QCOMPARE(rtf.count("{\\listlevel"), 1);
     QVERIFY(rtf.contains("{\\listname ;}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
                          "\\listoverridecount0\\ls1}}"));
     const QByteArray itemStart = "\\pard\\plain\\ls1\\ilvl0\\fi-360\\li720{\\pntext\\f1 \\'b7\\tab}"
@@ -481,6 +485,9 @@ void tst_RtfWriter::numberedLists()
     // Level 1 of the second list: "(" + number + ";)", three characters around it.
     QVERIFY(rtf.contains("{\\listlevel\\levelnfc1\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'04(\\'01\\'3b);}"
                          "{\\levelnumbers\\'02;}\\fi-360\\li1440}"));
+    // A list below the first level has all nine.
+    QVERIFY(rtf.contains("{\\list\\listtemplateid2\\listhybrid{\\listlevel\\levelnfc0"));
+    QCOMPARE(rtf.count("{\\listlevel"), 1 + 9);
     QVERIFY(rtf.contains("\\listid2}"));
     QVERIFY(rtf.contains("{\\listoverride\\listid2\\listoverridecount0\\ls2}"));
 }
