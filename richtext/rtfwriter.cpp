@@ -9,6 +9,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -450,6 +451,7 @@ private:
     {
         int id = -1; // equal ids write the same bytes
         int font = 0;
+        int link = 0; // index in m_links + 1, 0 for none
         bool image = false;
     };
     struct ListInfo
@@ -475,6 +477,7 @@ private:
     int colourIndex(const QColor &colour);
     const RunFormat &runFormat(int formatIndex);
     ListInfo &listInfo(const QTextList *list);
+    int linkIndex(const QTextCharFormat &format);
     const ParagraphFormat &paragraphFormat(int formatIndex);
     BulletGlyph bulletGlyph(QTextListFormat::Style style);
 
@@ -504,6 +507,8 @@ private:
     QList<RunFormat> m_runFormats; // by format index; id -1 until first used
     QHash<QByteArray, int> m_runIds;
     QList<QByteArray> m_runProperties; // by id
+    QList<QByteArray> m_links; // field instructions, by RunFormat::link - 1
+    QHash<QByteArray, int> m_linkIndexes;
     QList<ParagraphFormat> m_paragraphFormats; // by format index
 
     QHash<const QTextList *, qsizetype> m_listIndexes;
@@ -566,6 +571,7 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
 
     const QTextCharFormat format = m_formats.at(formatIndex).toCharFormat();
     run.image = format.isImageFormat();
+    run.link = linkIndex(format);
 
     QString family;
     if (format.hasProperty(QTextFormat::FontFamilies)) {
@@ -633,6 +639,33 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
         m_runIds.insert(properties, run.id);
     }
     return run;
+}
+
+// A link becomes Word's HYPERLINK field. The target is percent-encoded, so
+// that no quote, blank or backslash can end its string early.
+int RtfWriter::linkIndex(const QTextCharFormat &format)
+{
+    if (!format.isAnchor())
+        return 0;
+    const QString href = format.anchorHref();
+    if (href.isEmpty())
+        return 0;
+    QByteArray target = QUrl(href).toEncoded();
+    if (href.startsWith(u'#')) { // a place in the document: a bookmark name
+        target = "\\\\l \"" + QUrl::toPercentEncoding(href.sliced(1)) + '"';
+    } else {
+        target = '"' + target.replace('"', "%22").replace('\\', "%5C") + '"';
+    }
+    if (target.size() <= 2)
+        return 0;
+    const QByteArray instruction = "{\\field{\\*\\fldinst{HYPERLINK " + target.replace('{', "%7B").replace('}', "%7D")
+                                   + "}}{\\fldrslt";
+    const auto it = m_linkIndexes.constFind(instruction);
+    if (it != m_linkIndexes.constEnd())
+        return *it;
+    m_links.append(instruction);
+    m_linkIndexes.insert(instruction, int(m_links.size()));
+    return int(m_links.size());
 }
 
 RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
@@ -975,11 +1008,33 @@ void RtfWriter::writeRuns(const QTextBlock &block)
     // Neighbouring fragments that write the same properties share one group,
     // so that the output does not depend on how the document split them.
     int open = -1;
+    int link = 0;
     const auto closeRun = [&] {
         if (open >= 0)
             m_body.put('}');
         open = -1;
     };
+    const auto openLink = [&](const RunFormat &run) {
+        if (link == run.link)
+            return;
+        closeRun();
+        if (link)
+            m_body.put("}}"sv);
+        link = run.link;
+        if (link)
+            m_body.put(m_links.at(link - 1));
+    };
+    const auto openRun = [&](const RunFormat &run) {
+        openLink(run);
+        if (open != run.id) {
+            closeRun();
+            m_body.put('{');
+            m_body.put(m_runProperties.at(run.id));
+            m_body.put(' ');
+            open = run.id;
+        }
+    };
+
     // Fragments follow each other: their positions need no lookup.
     qsizetype position = block.position();
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -994,15 +1049,10 @@ void RtfWriter::writeRuns(const QTextBlock &block)
                 if (text.at(i) != QChar::ObjectReplacementCharacter)
                     continue;
                 if (i > start) {
-                    if (open != run.id) {
-                        closeRun();
-                        m_body.put('{');
-                        m_body.put(m_runProperties.at(run.id));
-                        m_body.put(' ');
-                        open = run.id;
-                    }
+                    openRun(run);
                     putEscaped(m_body, text.sliced(start, i - start), TextKind::Body);
                 }
+                openLink(run);
                 closeRun();
                 writePicture(image);
                 start = i + 1;
@@ -1010,16 +1060,12 @@ void RtfWriter::writeRuns(const QTextBlock &block)
         }
         if (start == text.size())
             continue;
-        if (open != run.id) {
-            closeRun();
-            m_body.put('{');
-            m_body.put(m_runProperties.at(run.id));
-            m_body.put(' ');
-            open = run.id;
-        }
+        openRun(run);
         putEscaped(m_body, text.sliced(start), TextKind::Body);
     }
     closeRun();
+    if (link)
+        m_body.put("}}"sv);
 }
 
 void RtfWriter::writePicture(const QTextImageFormat &format)

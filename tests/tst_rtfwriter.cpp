@@ -126,6 +126,8 @@ private Q_SLOTS:
     void characterFormats();
     void defaultFontFillsUnsetFamilyAndSize();
     void sameOutputWhateverTheFragments();
+    void links_data();
+    void links();
     void paragraphFormats_data();
     void paragraphFormats();
     void emptyParagraphsKeepTheirMark();
@@ -350,6 +352,41 @@ void tst_RtfWriter::sameOutputWhateverTheFragments()
     const auto whole = documentWithText(u"abcd"_s, bold);
     QCOMPARE(writeRtf(*split), writeRtf(*whole));
     QCOMPARE(writeRtf(*whole), writeRtf(*whole));
+}
+
+void tst_RtfWriter::links_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QByteArray>("instruction");
+
+    QTest::newRow("web") << u"https://example.org/a?b=1&c=d"_s << QByteArray("HYPERLINK \"https://example.org/a?b=1&c=d\"");
+    QTest::newRow("mail") << u"mailto:cabinet@example.org"_s << QByteArray("HYPERLINK \"mailto:cabinet@example.org\"");
+    // Nothing in the target may end its string or the group early.
+    QTest::newRow("quotes, braces, blanks") << u"http://x/\"} {\\field"_s
+                                            << QByteArray("HYPERLINK \"http://x/%22%7D%20%7B%5Cfield\"");
+    QTest::newRow("accents") << u"https://exemple.fr/été"_s << QByteArray("HYPERLINK \"https://exemple.fr/%C3%A9t%C3%A9\"");
+    QTest::newRow("bookmark") << u"#Annexe 1"_s << QByteArray("HYPERLINK \\\\l \"Annexe%201\"");
+}
+
+void tst_RtfWriter::links()
+{
+    QFETCH(QString, href);
+    QFETCH(QByteArray, instruction);
+
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(href);
+    cursor.insertText(u"voir "_s);
+    cursor.insertText(u"le site"_s, link);
+    QTextCharFormat boldLink = link;
+    boldLink.setFontWeight(QFont::Bold);
+    cursor.insertText(u" ici"_s, boldLink);
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    QCOMPARE(bodyOf(rtf), "\\pard\\plain{\\f0\\fs24 voir }{\\field{\\*\\fldinst{" + instruction
+                              + "}}{\\fldrslt{\\f0\\fs24 le site}{\\f0\\fs24\\b  ici}}}\\f0\\fs24\\par\r\n");
 }
 
 void tst_RtfWriter::paragraphFormats_data()
