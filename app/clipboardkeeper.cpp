@@ -1,0 +1,88 @@
+// fusato-clipboard: keeps Fusato's last copy on the X11 clipboard after
+// Fusato has ended, when no clipboard manager does it. Started by Fusato
+// with the clipboard's owner window as its argument and the packed content
+// on its standard input; serves the content until another program takes the
+// clipboard, then ends.
+
+#include "clipboardtransfer.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstring>
+
+static constexpr qint64 kMaxPayload = qint64(512) * 1024 * 1024;
+
+static xcb_window_t clipboardOwner(xcb_connection_t *connection)
+{
+    static const char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
+    if (!atom)
+        return XCB_NONE;
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    std::free(atom);
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    return owner;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2)
+        return 2;
+    bool ok = false;
+    const uint previousOwner = QByteArray(argv[1]).toUInt(&ok);
+    if (!ok)
+        return 2;
+
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return 2;
+    const QByteArray packed = input.read(kMaxPayload);
+    input.close();
+    std::unique_ptr<QMimeData> data = fusato::unpackMimeData(packed);
+    if (!data)
+        return 2;
+
+    // Only X11 has a clipboard that dies with its owner; whatever options
+    // the environment holds, this is the platform to serve it on.
+    char platformOption[] = "-platform";
+    char platformName[] = "xcb";
+    char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};
+    int qtArgc = 3;
+    QGuiApplication app(qtArgc, qtArgv);
+
+    auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return 1;
+    // Another program may have copied something in the meantime: keep it.
+    const xcb_window_t owner = clipboardOwner(connection);
+    if (owner != XCB_NONE && owner != previousOwner)
+        return 0;
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(data.release());
+    if (!clipboard->ownsClipboard())
+        return 1;
+
+    auto quitWhenTaken = [&] {
+        if (!clipboard->ownsClipboard())
+            app.quit();
+    };
+    QObject::connect(clipboard, &QClipboard::changed, &app, quitWhenTaken);
+    // Ownership changes are not always announced (no XFixes): look as well.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, quitWhenTaken);
+    poll.start(1000);
+    return app.exec();
+}

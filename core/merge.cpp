@@ -1,0 +1,120 @@
+#include "merge.h"
+
+#include "fieldtable.h"
+#include "placeholder.h"
+
+#include <QList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace fusato {
+
+// Characters that no other character matches when case is ignored: searching
+// for a text made only of them can compare code units as they are, which is
+// several times faster. Placeholders ("£12#") are made only of them.
+static bool caseMatters(const QString &text)
+{
+    for (const QChar c : text) {
+        const bool caseless = (c.unicode() < 128 && !c.isLetter()) || c == u'£';
+        if (!caseless)
+            return true;
+    }
+    return false;
+}
+
+// Where the search text starts, left to right, without overlaps. Matches are
+// looked for block by block, so that a paragraph break always cuts them; a
+// line break (U+2028) or an embedded object cuts them too, since the search
+// text holds neither.
+static QList<int> findAll(const QTextDocument &document, const QString &search)
+{
+    QList<int> positions;
+    if (search.isEmpty())
+        return positions;
+    const Qt::CaseSensitivity cs = caseMatters(search) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype at = text.indexOf(search, 0, cs); at >= 0;
+             at = text.indexOf(search, at + search.size(), cs)) {
+            positions.append(block.position() + int(at));
+        }
+    }
+    return positions;
+}
+
+// Works from the last match backwards so that the positions found stay true.
+static void replaceAt(QTextCursor &cursor, const QList<int> &positions, int length, const QString &value)
+{
+    for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
+        cursor.setPosition(*it + 1);
+        const QTextCharFormat format = cursor.charFormat(); // the format of the match's first character
+        cursor.setPosition(*it);
+        cursor.setPosition(*it + length, QTextCursor::KeepAnchor);
+        cursor.insertText(value, format);
+    }
+}
+
+class UndoSuspended
+{
+public:
+    explicit UndoSuspended(QTextDocument *document)
+        : m_document(document)
+        , m_enabled(document->isUndoRedoEnabled())
+    {
+        m_document->setUndoRedoEnabled(false);
+    }
+    ~UndoSuspended() { m_document->setUndoRedoEnabled(m_enabled); }
+    UndoSuspended(const UndoSuspended &) = delete;
+    UndoSuspended &operator=(const UndoSuspended &) = delete;
+
+private:
+    QTextDocument *m_document;
+    bool m_enabled;
+};
+
+MergeResult replaceAll(QTextDocument *document, const QString &search, const QString &value,
+                       const BeforeFirstReplacement &beforeFirstReplacement)
+{
+    MergeResult result;
+    const QList<int> positions = findAll(*document, search);
+    if (positions.isEmpty())
+        return result;
+    if (beforeFirstReplacement && !beforeFirstReplacement()) {
+        result.stopped = true;
+        return result;
+    }
+    UndoSuspended noUndo(document);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    replaceAt(cursor, positions, int(search.size()), value);
+    cursor.endEditBlock();
+    result.replacements = int(positions.size());
+    return result;
+}
+
+MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,
+                        const BeforeFirstReplacement &beforeFirstReplacement)
+{
+    MergeResult result;
+    UndoSuspended noUndo(document);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    const int count = fields.FieldCount();
+    for (int n = 0; n < count; ++n) {
+        const QString search = placeholder(n);
+        const QList<int> positions = findAll(*document, search);
+        if (positions.isEmpty())
+            continue;
+        if (result.replacements == 0 && beforeFirstReplacement && !beforeFirstReplacement()) {
+            result.stopped = true;
+            break;
+        }
+        replaceAt(cursor, positions, int(search.size()), fields.FieldValue(n));
+        result.replacements += int(positions.size());
+    }
+    cursor.endEditBlock();
+    return result;
+}
+
+} // namespace fusato
