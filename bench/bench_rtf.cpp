@@ -2,38 +2,31 @@
 // rich edit control's style, beside the floor: decoding the same bytes as
 // Latin-1 into a QString, measured in the same run.
 
-#include "rtfwriter.h"
-#if __has_include("rtfreader.h")
 #include "rtfreader.h"
-#define FUSATO_HAVE_RTF_READER 1
-#endif
+#include "rtfwriter.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextList>
-#include <QTextTable>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <vector>
+
 #if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
-#include <functional>
-#include <random>
-#include <ctime>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-#ifndef FUSATO_BENCH_RUNS
-#define FUSATO_BENCH_RUNS 7
-#endif
 constexpr qsizetype kTargetSize = 5 * 1000 * 1000;
-constexpr int kRuns = FUSATO_BENCH_RUNS;
+constexpr int kRuns = 7;
 
 const char16_t *const kWords[] = {
     u"Madame", u"Monsieur", u"cher", u"confrère", u"je", u"vous", u"adresse", u"votre", u"patiente",
@@ -78,127 +71,85 @@ QByteArray richEditText(const QString &text)
     return out;
 }
 
-QList<Paragraph> generateLetter(std::mt19937 &random)
+// One paragraph of a letter: words in runs of a few, every other run in
+// another format; now and then bullets, and a row of a small table.
+Paragraph randomParagraph(std::mt19937 &random, int index)
 {
-    QList<Paragraph> paragraphs;
     std::uniform_int_distribution<int> word(0, int(std::size(kWords)) - 1);
     std::uniform_int_distribution<int> runLength(2, 6);
-    std::uniform_int_distribution<int> style(0, 31);
-    qsizetype size = 0;
-    for (int index = 0; size < kTargetSize; ++index) {
-        Paragraph paragraph;
-        if (index % 40 == 39) { // a small table row now and then
-            for (int cell = 0; cell < 3; ++cell)
-                paragraph.cells.append(QStringView(kWords[word(random)]).toString() + u' ' + QStringView(kWords[word(random)]).toString());
-            size += 120;
-            paragraphs.append(paragraph);
-            continue;
-        }
-        paragraph.bullet = index % 10 >= 7;
-        const int runs = 8 + index % 7;
-        for (int r = 0; r < runs; ++r) {
-            QString text;
-            for (int w = runLength(random); w > 0; --w)
-                text += QStringView(kWords[word(random)]).toString() + u' ';
-            const int s = r % 2 ? style(random) : Plain;
-            size += text.size() + 12;
-            paragraph.runs.append({text, s});
-        }
-        paragraphs.append(paragraph);
+    std::uniform_int_distribution<int> style(1, 31);
+    const auto randomWord = [&] { return QStringView(kWords[word(random)]).toString(); };
+    Paragraph paragraph;
+    if (index % 40 == 39) {
+        for (int cell = 0; cell < 3; ++cell)
+            paragraph.cells.append(randomWord() + u' ' + randomWord());
+        return paragraph;
     }
-    return paragraphs;
+    paragraph.bullet = index % 10 >= 7;
+    const int runs = 8 + index % 7;
+    for (int r = 0; r < runs; ++r) {
+        QString text;
+        for (int w = runLength(random); w > 0; --w)
+            text += randomWord() + u' ';
+        paragraph.runs.append({text, r % 2 ? style(random) : Plain});
+    }
+    return paragraph;
 }
 
-QByteArray toRichEditRtf(const QList<Paragraph> &paragraphs)
+// The paragraph as the rich edit control writes it: properties switched on
+// and off in place, bullets with their {\pntext} labels.
+QByteArray richEditParagraph(const Paragraph &paragraph, bool &inList)
+{
+    QByteArray rtf;
+    if (!paragraph.cells.isEmpty()) {
+        rtf += "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl ";
+        for (const QString &cell : paragraph.cells)
+            rtf += richEditText(cell) + "\\cell ";
+        rtf += "\\row\\pard\\sa200\\sl276\\slmult1 ";
+        inList = false;
+        return rtf;
+    }
+    if (paragraph.bullet && !inList)
+        rtf += "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
+               "\\fi-360\\li720\\sa200\\sl276\\slmult1 ";
+    else if (paragraph.bullet)
+        rtf += "{\\pntext\\f1\\'B7\\tab}";
+    else if (inList)
+        rtf += "\\pard\\sa200\\sl276\\slmult1 ";
+    inList = paragraph.bullet;
+    for (const Run &run : paragraph.runs) {
+        QByteArray on, off;
+        if (run.style & Bold) { on += "\\b"; off += "\\b0"; }
+        if (run.style & Italic) { on += "\\i"; off += "\\i0"; }
+        if (run.style & Underline) { on += "\\ul"; off += "\\ulnone"; }
+        if (run.style & Red) { on += "\\cf1"; off += "\\cf0"; }
+        if (run.style & Serif) { on += "\\f2\\fs24"; off += "\\f0\\fs22"; }
+        if (!on.isEmpty())
+            rtf += on + ' ';
+        rtf += richEditText(run.text);
+        if (!off.isEmpty())
+            rtf += off + ' ';
+    }
+    rtf += "\\par\r\n";
+    return rtf;
+}
+
+// A letter of kTargetSize bytes in the rich edit control's style.
+QByteArray richEditLetter(std::mt19937 &random, int *paragraphs)
 {
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1036{\\fonttbl{\\f0\\fnil\\fcharset0 "
                      "Calibri;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fnil\\fcharset0 Times New Roman;}}\r\n"
                      "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
                      "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
                      "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang12 ";
+    rtf.reserve(kTargetSize + 4096);
     bool inList = false;
-    for (const Paragraph &paragraph : paragraphs) {
-        if (!paragraph.cells.isEmpty()) {
-            rtf += "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl ";
-            for (const QString &cell : paragraph.cells)
-                rtf += richEditText(cell) + "\\cell ";
-            rtf += "\\row\\pard\\sa200\\sl276\\slmult1 ";
-            inList = false;
-            continue;
-        }
-        if (paragraph.bullet && !inList)
-            rtf += "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
-                   "\\fi-360\\li720\\sa200\\sl276\\slmult1 ";
-        else if (paragraph.bullet)
-            rtf += "{\\pntext\\f1\\'B7\\tab}";
-        else if (inList)
-            rtf += "\\pard\\sa200\\sl276\\slmult1 ";
-        inList = paragraph.bullet;
-        for (const Run &run : paragraph.runs) {
-            QByteArray on, off;
-            if (run.style & Bold) { on += "\\b"; off += "\\b0"; }
-            if (run.style & Italic) { on += "\\i"; off += "\\i0"; }
-            if (run.style & Underline) { on += "\\ul"; off += "\\ulnone"; }
-            if (run.style & Red) { on += "\\cf1"; off += "\\cf0"; }
-            if (run.style & Serif) { on += "\\f2\\fs24"; off += "\\f0\\fs22"; }
-            if (!on.isEmpty())
-                rtf += on + ' ';
-            rtf += richEditText(run.text);
-            if (!off.isEmpty())
-                rtf += off + ' ';
-        }
-        rtf += "\\par\r\n";
-    }
+    int index = 0;
+    while (rtf.size() < kTargetSize - 3)
+        rtf += richEditParagraph(randomParagraph(random, index++), inList);
     rtf += "}\r\n";
+    *paragraphs = index;
     return rtf;
-}
-
-// The same letter built straight into a document, for writing without the reader.
-[[maybe_unused]] void buildDocument(const QList<Paragraph> &paragraphs, QTextDocument &document)
-{
-    QFont font(u"Calibri"_s);
-    font.setPointSize(11);
-    document.setDefaultFont(font);
-    QTextCursor cursor(&document);
-    QTextList *list = nullptr;
-    bool first = true;
-    for (const Paragraph &paragraph : paragraphs) {
-        if (!first)
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        first = false;
-        if (!paragraph.cells.isEmpty()) {
-            list = nullptr;
-            QTextTable *table = cursor.insertTable(1, int(paragraph.cells.size()));
-            for (int c = 0; c < paragraph.cells.size(); ++c)
-                table->cellAt(0, c).firstCursorPosition().insertText(paragraph.cells.at(c));
-            cursor.movePosition(QTextCursor::End);
-            continue;
-        }
-        if (paragraph.bullet) {
-            if (list)
-                list->add(cursor.block());
-            else
-                list = cursor.createList(QTextListFormat::ListDisc);
-        } else {
-            list = nullptr;
-        }
-        for (const Run &run : paragraph.runs) {
-            QTextCharFormat format;
-            if (run.style & Bold)
-                format.setFontWeight(QFont::Bold);
-            if (run.style & Italic)
-                format.setFontItalic(true);
-            if (run.style & Underline)
-                format.setFontUnderline(true);
-            if (run.style & Red)
-                format.setForeground(Qt::red);
-            if (run.style & Serif) {
-                format.setFontFamilies({u"Times New Roman"_s});
-                format.setFontPointSize(12);
-            }
-            cursor.insertText(run.text, format);
-        }
-    }
 }
 
 // The thread's processor time: other programs on a busy machine do not count.
@@ -261,33 +212,26 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
 
     std::mt19937 random(20240611);
-    const QList<Paragraph> letter = generateLetter(random);
-    const QByteArray input = toRichEditRtf(letter);
-    std::printf("Letter: %lld bytes of RTF, %lld paragraphs; median processor time of %d runs\n\n",
-                static_cast<long long>(input.size()), static_cast<long long>(letter.size()), kRuns);
+    int paragraphs = 0;
+    const QByteArray input = richEditLetter(random, &paragraphs);
+    std::printf("Letter: %lld bytes of RTF, %d paragraphs; median processor time of %d runs\n\n",
+                static_cast<long long>(input.size()), paragraphs, kRuns);
 
-    QTextDocument document;
-#ifdef FUSATO_HAVE_RTF_READER
     const double readSeconds = medianSeconds([&] {
         QTextDocument target;
         if (!fusato::readRtf(input, &target))
             std::printf("reading failed\n");
     });
     printLine("read (readRtf)", input.size(), readSeconds, latin1Floor(input), 10);
+
+    QTextDocument document;
     if (!fusato::readRtf(input, &document)) {
         std::printf("reading failed\n");
         return 1;
     }
-    const char *source = "write (document read)";
-#else
-    std::printf("read: the RTF reader is not part of this build\n");
-    buildDocument(letter, document);
-    const char *source = "write (document built)";
-#endif
-
     QByteArray output;
     const double writeSeconds = medianSeconds([&] { output = fusato::writeRtf(document); });
-    printLine(source, output.size(), writeSeconds, latin1Floor(output), 5);
+    printLine("write (writeRtf)", output.size(), writeSeconds, latin1Floor(output), 5);
 
     // What any writer pays before writing a byte: Qt's walk over the document.
     qsizetype fragments = 0;

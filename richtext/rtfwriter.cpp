@@ -9,7 +9,6 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -416,6 +415,30 @@ static QString numberText(QTextListFormat::Style style, int n)
     }
 }
 
+// A numbered list's number before and after the number, without the control
+// characters that list texts cannot hold.
+static QString withoutControls(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return text;
+}
+
+static QString numberPrefix(const QTextListFormat &format)
+{
+    return withoutControls(format.numberPrefix());
+}
+
+static QString numberSuffix(const QTextListFormat &format)
+{
+    return format.hasProperty(QTextFormat::ListNumberSuffix) ? withoutControls(format.numberSuffix())
+                                                             : u"."_s;
+}
+
+static int listStart(const QTextListFormat &format)
+{
+    return format.hasProperty(ListStart) ? qBound(0, format.intProperty(ListStart), 32767) : 1;
+}
+
 // The styles the list table gives to the levels a list does not use, as
 // Word's defaults do: bullets and numbers each cycle through three forms.
 static QTextListFormat::Style defaultLevelStyle(bool bullets, int level)
@@ -463,13 +486,15 @@ private:
     struct BulletGlyph
     {
         int font;
-        std::string_view text;
+        std::string_view text;  // as the rich edit control writes it
+        std::string_view level; // as Word writes it in its list table
     };
 
     struct ParagraphFormat
     {
         QByteArray properties; // after \\pard\\plain and \\intbl
         const QTextList *list = nullptr;
+        bool pageBreak = false; // a new page before the paragraph
         bool computed = false;
     };
 
@@ -641,8 +666,8 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
     return run;
 }
 
-// A link becomes Word's HYPERLINK field. The target is percent-encoded, so
-// that no quote, blank or backslash can end its string early.
+// A link becomes Word's HYPERLINK field. Quotes and backslashes in the
+// target are percent-encoded, so that nothing can end its string early.
 int RtfWriter::linkIndex(const QTextCharFormat &format)
 {
     if (!format.isAnchor())
@@ -650,16 +675,17 @@ int RtfWriter::linkIndex(const QTextCharFormat &format)
     const QString href = format.anchorHref();
     if (href.isEmpty())
         return 0;
-    QByteArray target = QUrl(href).toEncoded();
-    if (href.startsWith(u'#')) { // a place in the document: a bookmark name
-        target = "\\\\l \"" + QUrl::toPercentEncoding(href.sliced(1)) + '"';
-    } else {
-        target = '"' + target.replace('"', "%22").replace('\\', "%5C") + '"';
-    }
-    if (target.size() <= 2)
+    // A place in the document is a bookmark (\\l); the rest is the target.
+    const bool bookmark = href.startsWith(u'#');
+    QString target = bookmark ? href.sliced(1) : href;
+    target.replace(u'"', u"%22"_s).replace(u'\\', u"%5C"_s);
+    if (target.isEmpty())
         return 0;
-    const QByteArray instruction = "{\\field{\\*\\fldinst{HYPERLINK " + target.replace('{', "%7B").replace('}', "%7D")
-                                   + "}}{\\fldrslt";
+    ByteSink out(64 + 9 * target.size());
+    out.put(bookmark ? "{\\field{\\*\\fldinst{HYPERLINK \\\\l \""sv : "{\\field{\\*\\fldinst{HYPERLINK \""sv);
+    putEscaped(out, target, TextKind::Name);
+    out.put("\"}}{\\fldrslt"sv);
+    const QByteArray instruction = out.take();
     const auto it = m_linkIndexes.constFind(instruction);
     if (it != m_linkIndexes.constEnd())
         return *it;
@@ -680,10 +706,11 @@ RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
 
 RtfWriter::BulletGlyph RtfWriter::bulletGlyph(QTextListFormat::Style style)
 {
+    // Word's list table gives symbol glyphs by their private-use code points.
     switch (style) {
-    case QTextListFormat::ListCircle: return {fontIndex(kCourierFont), "o"sv};
-    case QTextListFormat::ListSquare: return {fontIndex(kWingdingsFont, true), "\\'a7"sv};
-    default: return {fontIndex(kSymbolFont, true), "\\'b7"sv};
+    case QTextListFormat::ListCircle: return {fontIndex(kCourierFont), "o"sv, "o"sv};
+    case QTextListFormat::ListSquare: return {fontIndex(kWingdingsFont, true), "\\'a7"sv, "\\u-3929 ?"sv};
+    default: return {fontIndex(kSymbolFont, true), "\\'b7"sv, "\\u-3913 ?"sv};
     }
 }
 
@@ -938,6 +965,7 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
     if (format.hasProperty(QTextFormat::BlockBottomMargin) && toTwips(format.bottomMargin()))
         out.put("\\sa"sv, toTwips(format.bottomMargin()));
     paragraph.properties = out.take();
+    paragraph.pageBreak = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
     return paragraph;
 }
 
@@ -950,6 +978,8 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
     if (inTable)
         m_body.put(kInTable);
     m_body.put(paragraph.properties);
+    if (paragraph.pageBreak && !inTable)
+        m_body.put("\\page"sv);
     if (paragraph.list)
         writeListLabel(paragraph.list, mark.font);
     writeRuns(block);
@@ -979,16 +1009,16 @@ void RtfWriter::writeListLabel(const QTextList *list, int markFont)
         return;
     }
 
-    const QString prefix = format.numberPrefix();
-    const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
-                                                                             : u"."_s;
+    const QString prefix = numberPrefix(format);
+    const QString suffix = numberSuffix(format);
+    const int start = listStart(format);
     m_body.put("{\\pntext\\f"sv, markFont);
     m_body.put(' ');
     putEscaped(m_body, prefix, TextKind::Name);
-    putEscaped(m_body, numberText(style, info.items), TextKind::Name);
+    putEscaped(m_body, numberText(style, start + info.items - 1), TextKind::Name);
     putEscaped(m_body, suffix, TextKind::Name);
     m_body.put("\\tab}{\\*\\pn\\pnlvlbody\\pnf"sv, markFont);
-    m_body.put("\\pnindent0\\pnstart1"sv);
+    m_body.put("\\pnindent0\\pnstart"sv, start);
     m_body.put(numberStyle(style).pnKeyword);
     if (!prefix.isEmpty()) {
         m_body.put("{\\pntxtb "sv);
@@ -1152,21 +1182,20 @@ void RtfWriter::writeLevel(ByteSink &out, const QTextListFormat &format, int lev
     out.put("{\\listlevel\\levelnfc"sv, isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined
                                             ? 23
                                             : numberStyle(style).levelNfc);
-    out.put("\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext"sv);
+    out.put("\\leveljc0\\levelfollow0\\levelstartat"sv, ownLevel ? listStart(format) : 1);
+    out.put("{\\leveltext"sv);
     int font = -1;
     if (isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined) {
         const BulletGlyph glyph = bulletGlyph(style);
         font = glyph.font;
         out.put("\\'01"sv);
-        out.put(glyph.text);
+        out.put(glyph.level);
         out.put(";}{\\levelnumbers;}"sv);
     } else {
         // \'NN counts the characters that follow; \'0L stands for the number.
         constexpr qsizetype kMaxAffix = 100;
-        const QString prefix = ownLevel ? format.numberPrefix().left(kMaxAffix) : QString();
-        const QString suffix = !ownLevel || !format.hasProperty(QTextFormat::ListNumberSuffix)
-                                   ? u"."_s
-                                   : format.numberSuffix().left(kMaxAffix);
+        const QString prefix = ownLevel ? numberPrefix(format).left(kMaxAffix) : QString();
+        const QString suffix = ownLevel ? numberSuffix(format).left(kMaxAffix) : u"."_s;
         const qsizetype length = prefix.size() + 1 + suffix.size();
         char *p = out.room(8);
         *p++ = '\\';
