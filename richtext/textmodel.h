@@ -17,6 +17,8 @@
 //    at `left` (textIndent 0) and the RTF first-line offset, which places the
 //    label in RTF, is kept in the block property ListFirstLineIndent.
 //    The list level (0 for the first) is the list format's ListLevel property.
+//    A numbered list whose first item is not numbered 1 keeps that number in
+//    the list format's ListStart property (Qt 6.4 draws every list from 1).
 //
 // Pictures: a QTextImageFormat whose name() is the URL of an ImageResource of
 // the document; the resource holds the picture's original encoded bytes
@@ -41,6 +43,7 @@ enum TextModelProperty {
     ListFirstLineIndent = QTextFormat::UserProperty + 0x4600, // int, twips, on list blocks
     ListLevel,                                                // int, on list formats
     RawPicture,                                               // QByteArray, on image formats
+    ListStart,                                                // int, on list formats; absent = 1
 };
 
 struct ParagraphIndents

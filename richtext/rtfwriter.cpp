@@ -1,0 +1,1031 @@
+#include "rtfwriter.h"
+
+#include "picturedata.h"
+#include "textmodel.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <cstring>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+using namespace std::string_view_literals;
+
+namespace fusato {
+
+namespace {
+
+// Document and tables
+constexpr auto kDocumentStart = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"sv;
+constexpr auto kFontTableStart = "{\\fonttbl"sv;
+constexpr auto kColourTableStart = "{\\colortbl;"sv;
+constexpr auto kListTableStart = "{\\*\\listtable"sv;
+constexpr auto kListOverrideTableStart = "{\\*\\listoverridetable"sv;
+constexpr auto kLineEnd = "\r\n"sv;
+
+// Paragraphs
+constexpr auto kParagraphStart = "\\pard\\plain"sv;
+constexpr auto kInTable = "\\intbl"sv;
+constexpr auto kParagraphEnd = "\\par"sv;
+constexpr auto kCellEnd = "\\cell"sv;
+constexpr auto kRowEnd = "\\row"sv;
+constexpr auto kRowStart = "\\trowd\\trgaph108"sv;
+
+// Pictures: hex digits per line
+constexpr qsizetype kHexBytesPerLine = 64;
+
+// Width given to tables whose columns have no fixed width: an A4 page's text
+// width with 2.5 cm margins.
+constexpr int kPageTextWidth = 9071; // twips
+constexpr int kMinimumColumnWidth = 144; // twips
+
+// Lists: the hanging indent of a list paragraph that has none of its own,
+// and the indent step of the list table's levels.
+constexpr int kListHangingIndent = 360; // twips
+constexpr int kListLevelIndent = 720; // twips
+constexpr int kListLevels = 9;
+
+constexpr qreal kPointsPerPixel = 72.0 / 96.0;
+constexpr int kDefaultHalfPoints = 24;
+
+// Bullets are written the way Word writes its default ones: a glyph of a
+// symbol font, or a plain "o".
+constexpr auto kSymbolFont = "Symbol"_L1;
+constexpr auto kWingdingsFont = "Wingdings"_L1;
+constexpr auto kCourierFont = "Courier New"_L1;
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Appends to one growing buffer; text escaping writes straight into it.
+class ByteSink
+{
+public:
+    explicit ByteSink(qsizetype capacity)
+    {
+        m_data.resize(qMax<qsizetype>(capacity, 256));
+        m_cur = m_data.data();
+        m_end = m_cur + m_data.size();
+    }
+
+    // Room for at least n more bytes; write through the pointer, then commit().
+    char *room(qsizetype n)
+    {
+        if (m_end - m_cur < n)
+            grow(n);
+        return m_cur;
+    }
+    void commit(char *end) { m_cur = end; }
+
+    void put(char c)
+    {
+        if (m_cur == m_end)
+            grow(1);
+        *m_cur++ = c;
+    }
+    void put(std::string_view s)
+    {
+        char *p = room(qsizetype(s.size()));
+        std::memcpy(p, s.data(), s.size());
+        m_cur = p + s.size();
+    }
+    void put(const QByteArray &bytes) { put(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+    void putNumber(qint64 n);
+    void put(std::string_view controlWord, qint64 n)
+    {
+        put(controlWord);
+        putNumber(n);
+    }
+
+    qsizetype size() const { return m_cur - m_data.constData(); }
+
+    QByteArray take()
+    {
+        m_data.resize(size());
+        m_cur = m_end = nullptr;
+        return std::move(m_data);
+    }
+
+private:
+    void grow(qsizetype n)
+    {
+        const qsizetype used = size();
+        m_data.resize(qMax(2 * m_data.size(), used + n));
+        m_cur = m_data.data() + used;
+        m_end = m_data.data() + m_data.size();
+    }
+
+    QByteArray m_data;
+    char *m_cur = nullptr;
+    char *m_end = nullptr;
+};
+
+static char *putNumber(char *p, qint64 n)
+{
+    quint64 magnitude = quint64(n);
+    if (n < 0) {
+        *p++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    while (count)
+        *p++ = digits[--count];
+    return p;
+}
+
+void ByteSink::putNumber(qint64 n)
+{
+    m_cur = fusato::putNumber(room(21), n);
+}
+
+static char *putChars(char *p, std::string_view s)
+{
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+// The byte of code page 1252 for a character outside ASCII, or -1.
+static int cp1252Byte(char16_t c)
+{
+    if (c >= 0xa0 && c <= 0xff)
+        return c;
+    switch (c) {
+    case 0x20ac: return 0x80;
+    case 0x201a: return 0x82;
+    case 0x0192: return 0x83;
+    case 0x201e: return 0x84;
+    case 0x2026: return 0x85;
+    case 0x2020: return 0x86;
+    case 0x2021: return 0x87;
+    case 0x02c6: return 0x88;
+    case 0x2030: return 0x89;
+    case 0x0160: return 0x8a;
+    case 0x2039: return 0x8b;
+    case 0x0152: return 0x8c;
+    case 0x017d: return 0x8e;
+    case 0x2018: return 0x91;
+    case 0x2019: return 0x92;
+    case 0x201c: return 0x93;
+    case 0x201d: return 0x94;
+    case 0x2022: return 0x95;
+    case 0x2013: return 0x96;
+    case 0x2014: return 0x97;
+    case 0x02dc: return 0x98;
+    case 0x2122: return 0x99;
+    case 0x0161: return 0x9a;
+    case 0x203a: return 0x9b;
+    case 0x0153: return 0x9c;
+    case 0x017e: return 0x9e;
+    case 0x0178: return 0x9f;
+    default: return -1;
+    }
+}
+
+// Most bytes one UTF-16 unit can take once escaped: "\u-32768?".
+constexpr qsizetype kMaxEscapedUnit = 9;
+
+enum class TextKind { Body, Name };
+
+// Escapes text as 7-bit RTF. In a name (font table, list text) ';' ends the
+// destination, so it is written as a hex escape, and the layout characters
+// that only body text can hold are dropped.
+static char *escapeText(char *p, QStringView text, TextKind kind)
+{
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c >= 0x20 && c < 0x7f) {
+            if (c == u'\\' || c == u'{' || c == u'}') {
+                *p++ = '\\';
+            } else if (c == u';' && kind == TextKind::Name) {
+                p = putChars(p, "\\'3b"sv);
+                continue;
+            }
+            *p++ = char(c);
+            continue;
+        }
+        if (kind == TextKind::Body) {
+            switch (c) {
+            case u'\t': p = putChars(p, "\\tab "sv); continue;
+            case 0x2028: p = putChars(p, "\\line "sv); continue;
+            case 0x00a0: p = putChars(p, "\\~"sv); continue;
+            case 0x00ad: p = putChars(p, "\\-"sv); continue;
+            case 0x2011: p = putChars(p, "\\_"sv); continue;
+            default: break;
+            }
+        } else if (c < 0x20) {
+            continue;
+        }
+        const int byte = c >= 0x80 ? cp1252Byte(c) : -1;
+        if (byte >= 0) {
+            *p++ = '\\';
+            *p++ = '\'';
+            *p++ = kHexDigits[byte >> 4];
+            *p++ = kHexDigits[byte & 0xf];
+        } else {
+            // \u takes a signed 16-bit number; characters beyond the BMP
+            // arrive here as their two surrogates.
+            *p++ = '\\';
+            *p++ = 'u';
+            p = putNumber(p, qint16(c));
+            *p++ = '?';
+        }
+    }
+    return p;
+}
+
+static void putEscaped(ByteSink &out, QStringView text, TextKind kind)
+{
+    // In slices, so that one huge paragraph needs no huge reserve.
+    constexpr qsizetype kSlice = 4096;
+    while (!text.isEmpty()) {
+        const QStringView slice = text.first(qMin(kSlice, text.size()));
+        out.commit(escapeText(out.room(slice.size() * kMaxEscapedUnit), slice, kind));
+        text = text.sliced(slice.size());
+    }
+}
+
+// Whether bytes are one {\pict ...} group and nothing else, so that they can
+// be written back as they came without unbalancing the document.
+static bool isPictureGroup(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("{\\pict") || !bytes.endsWith('}'))
+        return false;
+    int depth = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes.at(i);
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0)
+                return i == size - 1;
+        } else if (c == '\\' && i + 1 < size) {
+            const char next = bytes.at(i + 1);
+            if (next == '\\' || next == '{' || next == '}') {
+                ++i;
+            } else if (bytes.sliced(i + 1).startsWith("bin")) {
+                // \binN: N raw bytes follow the control word and its delimiter.
+                qsizetype j = i + 4;
+                qint64 count = 0;
+                while (j < size && bytes.at(j) >= '0' && bytes.at(j) <= '9' && count < size)
+                    count = count * 10 + (bytes.at(j++) - '0');
+                if (j < size && bytes.at(j) == ' ')
+                    ++j;
+                if (count > size - j)
+                    return false;
+                i = j + count - 1;
+            }
+        }
+    }
+    return false;
+}
+
+static int toTwips(qreal pixels)
+{
+    return pixelsToTwips(pixels);
+}
+
+enum class Bullet { Dot, Circle, Square };
+
+static bool isBulletStyle(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+           || style == QTextListFormat::ListSquare;
+}
+
+// Word's number format (\levelnfc) and the older numbering's keyword (\pn...).
+struct NumberStyle
+{
+    int levelNfc;
+    std::string_view pnKeyword;
+};
+
+static NumberStyle numberStyle(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListUpperRoman: return {1, "\\pnucrm"sv};
+    case QTextListFormat::ListLowerRoman: return {2, "\\pnlcrm"sv};
+    case QTextListFormat::ListUpperAlpha: return {3, "\\pnucltr"sv};
+    case QTextListFormat::ListLowerAlpha: return {4, "\\pnlcltr"sv};
+    case QTextListFormat::ListDecimal:
+    default: return {0, "\\pndec"sv};
+    }
+}
+
+static QString romanNumber(int n)
+{
+    static constexpr struct { int value; const char16_t *digits; } kRoman[] = {
+        {1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"},
+        {50, u"l"}, {40, u"xl"}, {10, u"x"}, {9, u"ix"}, {5, u"v"}, {4, u"iv"}, {1, u"i"}};
+    if (n <= 0 || n >= 5000)
+        return QString::number(n);
+    QString result;
+    for (const auto &[value, digits] : kRoman) {
+        for (; n >= value; n -= value)
+            result += QStringView(digits);
+    }
+    return result;
+}
+
+static QString alphaNumber(int n)
+{
+    QString result;
+    for (; n > 0; n = (n - 1) / 26)
+        result.prepend(QChar(u'a' + (n - 1) % 26));
+    return result;
+}
+
+static QString numberText(QTextListFormat::Style style, int n)
+{
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha: return alphaNumber(n);
+    case QTextListFormat::ListUpperAlpha: return alphaNumber(n).toUpper();
+    case QTextListFormat::ListLowerRoman: return romanNumber(n);
+    case QTextListFormat::ListUpperRoman: return romanNumber(n).toUpper();
+    default: return QString::number(n);
+    }
+}
+
+// The styles the list table gives to the levels a list does not use, as
+// Word's defaults do: bullets and numbers each cycle through three forms.
+static QTextListFormat::Style defaultLevelStyle(bool bullets, int level)
+{
+    static constexpr QTextListFormat::Style kBullets[] = {
+        QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare};
+    static constexpr QTextListFormat::Style kNumbers[] = {
+        QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha, QTextListFormat::ListLowerRoman};
+    return bullets ? kBullets[level % 3] : kNumbers[level % 3];
+}
+
+class RtfWriter
+{
+public:
+    explicit RtfWriter(const QTextDocument &document);
+
+    QByteArray write();
+
+private:
+    struct Font
+    {
+        QString name;
+        bool symbol;
+    };
+    struct RunFormat
+    {
+        int id = -1; // equal ids write the same bytes
+        int font = 0;
+        bool image = false;
+    };
+    struct ListInfo
+    {
+        const QTextList *list;
+        int number; // \ls
+        int items = 0;
+    };
+    struct BulletGlyph
+    {
+        int font;
+        std::string_view text;
+    };
+
+    int fontIndex(const QString &name, bool symbol = false);
+    int colourIndex(const QColor &colour);
+    const RunFormat &runFormat(int formatIndex);
+    ListInfo &listInfo(const QTextList *list);
+    BulletGlyph bulletGlyph(QTextListFormat::Style style);
+
+    void writeFrame(const QTextFrame *frame);
+    void writeTable(const QTextTable *table);
+    void writeBlock(const QTextBlock &block, bool inTable);
+    void writeListLabel(const QTextList *list, int markFont);
+    void writeRuns(const QTextBlock &block);
+    void writePicture(const QTextImageFormat &format);
+
+    QByteArray listTable();
+    void writeLevel(ByteSink &out, const QTextListFormat &format, int level, bool ownLevel);
+
+    const QTextDocument &m_document;
+    const QString m_text;
+    const QList<QTextFormat> m_formats;
+    const qreal m_indentWidth;
+    QString m_defaultFamily;
+    int m_defaultHalfPoints = kDefaultHalfPoints;
+
+    QList<Font> m_fonts;
+    QHash<QString, int> m_textFonts;
+    QHash<QString, int> m_symbolFonts;
+    QList<QRgb> m_colours;
+    QHash<QRgb, int> m_colourIndexes;
+
+    QList<RunFormat> m_runFormats; // by format index; id -1 until first used
+    QHash<QByteArray, int> m_runIds;
+    QList<QByteArray> m_runProperties; // by id
+
+    QHash<const QTextList *, qsizetype> m_listIndexes;
+    QList<ListInfo> m_lists;
+
+    ByteSink m_body;
+};
+
+RtfWriter::RtfWriter(const QTextDocument &document)
+    : m_document(document)
+    , m_text(document.toRawText())
+    , m_formats(document.allFormats())
+    , m_indentWidth(document.indentWidth())
+    , m_runFormats(m_formats.size())
+    , m_body(m_text.size() + m_text.size() / 2 + 1024)
+{
+    const QFont font = document.defaultFont();
+    m_defaultFamily = font.family();
+    qreal points = font.pointSizeF();
+    if (points <= 0 && font.pixelSize() > 0)
+        points = font.pixelSize() * kPointsPerPixel;
+    if (points > 0)
+        m_defaultHalfPoints = qMax(1, qRound(points * 2));
+    fontIndex(m_defaultFamily); // \f0, the \deff
+}
+
+int RtfWriter::fontIndex(const QString &name, bool symbol)
+{
+    QHash<QString, int> &fonts = symbol ? m_symbolFonts : m_textFonts;
+    const auto it = fonts.constFind(name);
+    if (it != fonts.constEnd())
+        return *it;
+    const int index = int(m_fonts.size());
+    m_fonts.append({name, symbol});
+    fonts.insert(name, index);
+    return index;
+}
+
+int RtfWriter::colourIndex(const QColor &colour)
+{
+    const QRgb rgb = colour.rgb() | 0xff000000u;
+    const auto it = m_colourIndexes.constFind(rgb);
+    if (it != m_colourIndexes.constEnd())
+        return *it;
+    m_colours.append(rgb);
+    const int index = int(m_colours.size()); // 0 is the automatic colour
+    m_colourIndexes.insert(rgb, index);
+    return index;
+}
+
+// The character properties of a format, in one fixed order, computed once
+// for each format in use: font, size, bold, italic, underline, strike-out,
+// vertical position, colour, highlight.
+const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
+{
+    RunFormat &run = m_runFormats[formatIndex];
+    if (run.id >= 0)
+        return run;
+
+    const QTextCharFormat format = m_formats.at(formatIndex).toCharFormat();
+    run.image = format.isImageFormat();
+
+    QString family;
+    if (format.hasProperty(QTextFormat::FontFamilies)) {
+        const QStringList families = format.property(QTextFormat::FontFamilies).toStringList();
+        if (!families.isEmpty())
+            family = families.constFirst();
+    }
+    if (family.isEmpty() && format.hasProperty(QTextFormat::OldFontFamily))
+        family = format.stringProperty(QTextFormat::OldFontFamily);
+    if (family.isEmpty())
+        family = m_defaultFamily;
+    run.font = fontIndex(family);
+
+    int halfPoints = m_defaultHalfPoints;
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+        halfPoints = qMax(1, qRound(format.fontPointSize() * 2));
+    else if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
+        halfPoints = qMax(1, qRound(format.intProperty(QTextFormat::FontPixelSize) * kPointsPerPixel * 2));
+
+    ByteSink out(64);
+    out.put("\\f"sv, run.font);
+    out.put("\\fs"sv, halfPoints);
+    if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold)
+        out.put("\\b"sv);
+    if (format.fontItalic())
+        out.put("\\i"sv);
+
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    if (format.hasProperty(QTextFormat::TextUnderlineStyle))
+        underline = format.underlineStyle();
+    else if (format.boolProperty(QTextFormat::FontUnderline))
+        underline = QTextCharFormat::SingleUnderline;
+    switch (underline) {
+    case QTextCharFormat::SingleUnderline: out.put("\\ul"sv); break;
+    case QTextCharFormat::DashUnderline: out.put("\\uldash"sv); break;
+    case QTextCharFormat::DotLine: out.put("\\uld"sv); break;
+    case QTextCharFormat::DashDotLine: out.put("\\uldashd"sv); break;
+    case QTextCharFormat::DashDotDotLine: out.put("\\uldashdd"sv); break;
+    case QTextCharFormat::WaveUnderline: out.put("\\ulwave"sv); break;
+    default: break; // none, or the spell checker's
+    }
+    if (format.fontStrikeOut())
+        out.put("\\strike"sv);
+
+    switch (format.verticalAlignment()) {
+    case QTextCharFormat::AlignSuperScript: out.put("\\super"sv); break;
+    case QTextCharFormat::AlignSubScript: out.put("\\sub"sv); break;
+    default: break;
+    }
+
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        out.put("\\cf"sv, colourIndex(format.foreground().color()));
+    if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush
+        && format.background().color().alpha() > 0) {
+        out.put("\\highlight"sv, colourIndex(format.background().color()));
+    }
+
+    const QByteArray properties = out.take();
+    const auto it = m_runIds.constFind(properties);
+    if (it != m_runIds.constEnd()) {
+        run.id = *it;
+    } else {
+        run.id = int(m_runProperties.size());
+        m_runProperties.append(properties);
+        m_runIds.insert(properties, run.id);
+    }
+    return run;
+}
+
+RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
+{
+    const auto it = m_listIndexes.constFind(list);
+    if (it != m_listIndexes.constEnd())
+        return m_lists[*it];
+    m_listIndexes.insert(list, m_lists.size());
+    m_lists.append({list, int(m_lists.size()) + 1});
+    return m_lists.last();
+}
+
+RtfWriter::BulletGlyph RtfWriter::bulletGlyph(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListCircle: return {fontIndex(kCourierFont), "o"sv};
+    case QTextListFormat::ListSquare: return {fontIndex(kWingdingsFont, true), "\\'a7"sv};
+    default: return {fontIndex(kSymbolFont, true), "\\'b7"sv};
+    }
+}
+
+QByteArray RtfWriter::write()
+{
+    writeFrame(m_document.rootFrame());
+
+    // The tables come last because the body adds to them; the list table
+    // adds fonts, so it comes before the font table.
+    const QByteArray lists = listTable();
+
+    ByteSink out(1024);
+    out.put(kDocumentStart);
+    out.put(kFontTableStart);
+    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+        const Font &font = m_fonts.at(i);
+        out.put("{\\f"sv, i);
+        out.put(font.symbol ? "\\fnil\\fcharset2 "sv : "\\fnil\\fcharset0 "sv);
+        putEscaped(out, font.name, TextKind::Name);
+        out.put(";}"sv);
+    }
+    out.put('}');
+    out.put(kColourTableStart);
+    for (const QRgb rgb : std::as_const(m_colours)) {
+        out.put("\\red"sv, qRed(rgb));
+        out.put("\\green"sv, qGreen(rgb));
+        out.put("\\blue"sv, qBlue(rgb));
+        out.put(';');
+    }
+    out.put('}');
+    out.put(lists);
+    out.put(kLineEnd);
+
+    QByteArray result = out.take();
+    const QByteArray body = m_body.take();
+    result.reserve(result.size() + body.size() + 1);
+    result.append(body);
+    result.append('}');
+    return result;
+}
+
+void RtfWriter::writeFrame(const QTextFrame *frame)
+{
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame *child = it.currentFrame()) {
+            if (const auto *table = qobject_cast<const QTextTable *>(child))
+                writeTable(table);
+            else
+                writeFrame(child);
+        } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
+            writeBlock(block, false);
+            m_body.put(kParagraphEnd);
+            m_body.put(kLineEnd);
+        }
+    }
+}
+
+// The blocks of a table cell in order; a table inside the cell gives its
+// cells' blocks, row by row, as RTF readers seldom agree on nested tables.
+static void appendBlocks(QTextFrame::iterator it, QList<QTextBlock> &blocks)
+{
+    for (; !it.atEnd(); ++it) {
+        if (const QTextFrame *child = it.currentFrame()) {
+            if (const auto *table = qobject_cast<const QTextTable *>(child)) {
+                for (int row = 0; row < table->rows(); ++row) {
+                    for (int column = 0; column < table->columns(); ++column) {
+                        const QTextTableCell cell = table->cellAt(row, column);
+                        if (cell.row() == row && cell.column() == column)
+                            appendBlocks(cell.begin(), blocks);
+                    }
+                }
+            } else {
+                appendBlocks(child->begin(), blocks);
+            }
+        } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
+            blocks.append(block);
+        }
+    }
+}
+
+// The right edge of each column, in twips: fixed widths as they are,
+// percentages of the table's width, and an even share of what is left for
+// the others. A table without a width takes a page's width.
+static QList<int> columnEdges(const QTextTable *table)
+{
+    const QTextTableFormat format = table->format();
+    const int columns = table->columns();
+
+    int tableWidth = kPageTextWidth;
+    const QTextLength width = format.width();
+    if (width.type() == QTextLength::FixedLength && width.rawValue() > 0)
+        tableWidth = toTwips(width.rawValue());
+    else if (width.type() == QTextLength::PercentageLength && width.rawValue() > 0)
+        tableWidth = qRound(kPageTextWidth * width.rawValue() / 100);
+
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    QList<int> widths(columns, 0);
+    int used = 0;
+    int shared = 0;
+    for (int column = 0; column < columns; ++column) {
+        const QTextLength length = column < constraints.size() ? constraints.at(column) : QTextLength();
+        if (length.type() == QTextLength::FixedLength && length.rawValue() > 0)
+            widths[column] = toTwips(length.rawValue());
+        else if (length.type() == QTextLength::PercentageLength && length.rawValue() > 0)
+            widths[column] = qRound(tableWidth * length.rawValue() / 100);
+        else
+            ++shared;
+        used += widths.at(column);
+    }
+    // Shares rounded so that together they fill the width exactly.
+    const int rest = tableWidth - used;
+    QList<int> edges(columns);
+    int edge = 0;
+    int shares = 0;
+    for (int column = 0; column < columns; ++column) {
+        int columnWidth = widths.at(column);
+        if (!columnWidth) {
+            columnWidth = qRound(qreal(rest) * (shares + 1) / shared) - qRound(qreal(rest) * shares / shared);
+            ++shares;
+        }
+        edge += qMax(columnWidth, kMinimumColumnWidth);
+        edges[column] = edge;
+    }
+    return edges;
+}
+
+void RtfWriter::writeTable(const QTextTable *table)
+{
+    const int rows = table->rows();
+    const int columns = table->columns();
+    if (rows <= 0 || columns <= 0)
+        return;
+    const QList<int> edges = columnEdges(table);
+
+    const QTextTableFormat format = table->format();
+    QByteArray border;
+    if (format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None) {
+        ByteSink line(64);
+        line.put("\\brdrs\\brdrw"sv, qBound(1, toTwips(format.border()), 75));
+        if (format.hasProperty(QTextFormat::FrameBorderBrush) && format.borderBrush().style() != Qt::NoBrush)
+            line.put("\\brdrcf"sv, colourIndex(format.borderBrush().color()));
+        const QByteArray side = line.take();
+        border = "\\clbrdrt" + side + "\\clbrdrl" + side + "\\clbrdrb" + side + "\\clbrdrr" + side;
+    }
+
+    QList<QTextBlock> blocks;
+    for (int row = 0; row < rows; ++row) {
+        m_body.put(kRowStart);
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.rowSpan() > 1)
+                m_body.put(cell.row() == row ? "\\clvmgf"sv : "\\clvmrg"sv);
+            if (cell.columnSpan() > 1)
+                m_body.put(cell.column() == column ? "\\clmgf"sv : "\\clmrg"sv);
+            m_body.put(border);
+            m_body.put("\\cellx"sv, edges.at(column));
+        }
+        m_body.put(kLineEnd);
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            blocks.clear();
+            if (cell.row() == row && cell.column() == column)
+                appendBlocks(cell.begin(), blocks);
+            if (blocks.isEmpty()) { // covered by a merged cell
+                m_body.put(kParagraphStart);
+                m_body.put(kInTable);
+            }
+            for (qsizetype i = 0; i < blocks.size(); ++i) {
+                writeBlock(blocks.at(i), true);
+                if (i + 1 < blocks.size()) {
+                    m_body.put(kParagraphEnd);
+                    m_body.put(kLineEnd);
+                }
+            }
+            m_body.put(kCellEnd);
+            m_body.put(kLineEnd);
+        }
+        m_body.put(kRowEnd);
+        m_body.put(kLineEnd);
+    }
+}
+
+void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    const QTextList *list = block.textList();
+    const RunFormat mark = runFormat(block.charFormatIndex());
+
+    m_body.put(kParagraphStart);
+    if (inTable)
+        m_body.put(kInTable);
+    if (list) {
+        const int level = qBound(0, list->format().intProperty(ListLevel), kListLevels - 1);
+        m_body.put("\\ls"sv, listInfo(list).number);
+        m_body.put("\\ilvl"sv, level);
+    }
+
+    if (format.hasProperty(QTextFormat::BlockAlignment)) {
+        const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+        if (alignment & Qt::AlignHCenter)
+            m_body.put("\\qc"sv);
+        else if (alignment & Qt::AlignJustify)
+            m_body.put("\\qj"sv);
+        else if (alignment & Qt::AlignRight)
+            m_body.put("\\qr"sv);
+    }
+
+    // Qt's own indent steps (from pasted HTML, for one) become margins.
+    ParagraphIndents indents = paragraphIndents(format, list != nullptr);
+    indents.left += toTwips(format.indent() * m_indentWidth);
+    if (list) {
+        indents.left += toTwips(list->format().indent() * m_indentWidth);
+        if (!format.hasProperty(ListFirstLineIndent)) {
+            // A list made outside the editors: hang the label before the text.
+            indents.firstLine = -kListHangingIndent;
+            indents.left = qMax(indents.left, kListHangingIndent);
+        }
+    }
+    if (indents.firstLine)
+        m_body.put("\\fi"sv, indents.firstLine);
+    if (indents.left)
+        m_body.put("\\li"sv, indents.left);
+    if (indents.right)
+        m_body.put("\\ri"sv, indents.right);
+    if (format.hasProperty(QTextFormat::BlockTopMargin) && toTwips(format.topMargin()))
+        m_body.put("\\sb"sv, toTwips(format.topMargin()));
+    if (format.hasProperty(QTextFormat::BlockBottomMargin) && toTwips(format.bottomMargin()))
+        m_body.put("\\sa"sv, toTwips(format.bottomMargin()));
+
+    if (list)
+        writeListLabel(list, mark.font);
+    writeRuns(block);
+    // The paragraph mark's own format: an empty paragraph keeps its height.
+    m_body.put(m_runProperties.at(mark.id));
+}
+
+// The label for readers without Word's list table: {\pntext} shows it to
+// readers that know no numbering, {\*\pn} lets the rich edit control number
+// the paragraph itself. Readers that know either skip {\pntext}.
+void RtfWriter::writeListLabel(const QTextList *list, int markFont)
+{
+    ListInfo &info = listInfo(list);
+    ++info.items;
+    const QTextListFormat format = list->format();
+    const QTextListFormat::Style style = format.style();
+
+    if (isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined) {
+        const BulletGlyph glyph = bulletGlyph(style);
+        m_body.put("{\\pntext\\f"sv, glyph.font);
+        m_body.put(' ');
+        m_body.put(glyph.text);
+        m_body.put("\\tab}{\\*\\pn\\pnlvlblt\\pnf"sv, glyph.font);
+        m_body.put("\\pnindent0{\\pntxtb "sv);
+        m_body.put(glyph.text);
+        m_body.put("}}"sv);
+        return;
+    }
+
+    const QString prefix = format.numberPrefix();
+    const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                             : u"."_s;
+    m_body.put("{\\pntext\\f"sv, markFont);
+    m_body.put(' ');
+    putEscaped(m_body, prefix, TextKind::Name);
+    putEscaped(m_body, numberText(style, info.items), TextKind::Name);
+    putEscaped(m_body, suffix, TextKind::Name);
+    m_body.put("\\tab}{\\*\\pn\\pnlvlbody\\pnf"sv, markFont);
+    m_body.put("\\pnindent0\\pnstart1"sv);
+    m_body.put(numberStyle(style).pnKeyword);
+    if (!prefix.isEmpty()) {
+        m_body.put("{\\pntxtb "sv);
+        putEscaped(m_body, prefix, TextKind::Name);
+        m_body.put('}');
+    }
+    if (!suffix.isEmpty()) {
+        m_body.put("{\\pntxta "sv);
+        putEscaped(m_body, suffix, TextKind::Name);
+        m_body.put('}');
+    }
+    m_body.put('}');
+}
+
+void RtfWriter::writeRuns(const QTextBlock &block)
+{
+    // Neighbouring fragments that write the same properties share one group,
+    // so that the output does not depend on how the document split them.
+    int open = -1;
+    const auto closeRun = [&] {
+        if (open >= 0)
+            m_body.put('}');
+        open = -1;
+    };
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const RunFormat &run = runFormat(fragment.charFormatIndex());
+        const QStringView text = QStringView(m_text).sliced(fragment.position(), fragment.length());
+        qsizetype start = 0;
+        if (run.image) {
+            const QTextImageFormat image = m_formats.at(fragment.charFormatIndex()).toImageFormat();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) != QChar::ObjectReplacementCharacter)
+                    continue;
+                if (i > start) {
+                    if (open != run.id) {
+                        closeRun();
+                        m_body.put('{');
+                        m_body.put(m_runProperties.at(run.id));
+                        m_body.put(' ');
+                        open = run.id;
+                    }
+                    putEscaped(m_body, text.sliced(start, i - start), TextKind::Body);
+                }
+                closeRun();
+                writePicture(image);
+                start = i + 1;
+            }
+        }
+        if (start == text.size())
+            continue;
+        if (open != run.id) {
+            closeRun();
+            m_body.put('{');
+            m_body.put(m_runProperties.at(run.id));
+            m_body.put(' ');
+            open = run.id;
+        }
+        putEscaped(m_body, text.sliced(start), TextKind::Body);
+    }
+    closeRun();
+}
+
+void RtfWriter::writePicture(const QTextImageFormat &format)
+{
+    // A picture Qt cannot show (a metafile, say) goes back as it came.
+    const QVariant raw = format.property(RawPicture);
+    if (raw.typeId() == QMetaType::QByteArray) {
+        const QByteArray group = raw.toByteArray();
+        if (isPictureGroup(group)) {
+            m_body.put(group);
+            return;
+        }
+    }
+
+    const PictureData picture = pictureData(m_document, format);
+    if (!picture)
+        return;
+    const QSizeF size = pictureDisplaySize(format, picture.pixelSize);
+    m_body.put("{\\pict"sv);
+    m_body.put(picture.type == PictureData::Type::Png ? "\\pngblip"sv : "\\jpegblip"sv);
+    m_body.put("\\picw"sv, picture.pixelSize.width());
+    m_body.put("\\pich"sv, picture.pixelSize.height());
+    m_body.put("\\picwgoal"sv, toTwips(size.width()));
+    m_body.put("\\pichgoal"sv, toTwips(size.height()));
+    m_body.put(kLineEnd);
+
+    const QByteArray &bytes = picture.bytes;
+    const qsizetype lines = (bytes.size() + kHexBytesPerLine - 1) / kHexBytesPerLine;
+    char *p = m_body.room(bytes.size() * 2 + lines * 2);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        *p++ = kHexDigits[data[i] >> 4];
+        *p++ = kHexDigits[data[i] & 0xf];
+        if ((i + 1) % kHexBytesPerLine == 0 || i + 1 == bytes.size())
+            p = putChars(p, kLineEnd);
+    }
+    m_body.commit(p);
+    m_body.put('}');
+}
+
+// Word's list table: one list for each list of the document, each with its
+// own numbering. Its level is the list's own; the other levels take Word's
+// default forms, so that a list demoted in Word still looks right.
+QByteArray RtfWriter::listTable()
+{
+    if (m_lists.isEmpty())
+        return {};
+    ByteSink out(1024 * m_lists.size());
+    out.put(kListTableStart);
+    for (const ListInfo &info : std::as_const(m_lists)) {
+        const QTextListFormat format = info.list->format();
+        const int level = qBound(0, format.intProperty(ListLevel), kListLevels - 1);
+        out.put("{\\list\\listtemplateid"sv, info.number);
+        out.put("\\listhybrid"sv);
+        for (int i = 0; i < kListLevels; ++i)
+            writeLevel(out, format, i, i == level);
+        out.put("{\\listname ;}\\listid"sv, info.number);
+        out.put('}');
+    }
+    out.put('}');
+    out.put(kListOverrideTableStart);
+    for (const ListInfo &info : std::as_const(m_lists)) {
+        out.put("{\\listoverride\\listid"sv, info.number);
+        out.put("\\listoverridecount0\\ls"sv, info.number);
+        out.put('}');
+    }
+    out.put('}');
+    return out.take();
+}
+
+void RtfWriter::writeLevel(ByteSink &out, const QTextListFormat &format, int level, bool ownLevel)
+{
+    const QTextListFormat::Style ownStyle = format.style();
+    const bool bullets = isBulletStyle(ownStyle) || ownStyle == QTextListFormat::ListStyleUndefined;
+    const QTextListFormat::Style style = ownLevel ? ownStyle : defaultLevelStyle(bullets, level);
+
+    out.put("{\\listlevel\\levelnfc"sv, isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined
+                                            ? 23
+                                            : numberStyle(style).levelNfc);
+    out.put("\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext"sv);
+    int font = -1;
+    if (isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined) {
+        const BulletGlyph glyph = bulletGlyph(style);
+        font = glyph.font;
+        out.put("\\'01"sv);
+        out.put(glyph.text);
+        out.put(";}{\\levelnumbers;}"sv);
+    } else {
+        // \'NN counts the characters that follow; \'0L stands for the number.
+        constexpr qsizetype kMaxAffix = 100;
+        const QString prefix = ownLevel ? format.numberPrefix().left(kMaxAffix) : QString();
+        const QString suffix = !ownLevel || !format.hasProperty(QTextFormat::ListNumberSuffix)
+                                   ? u"."_s
+                                   : format.numberSuffix().left(kMaxAffix);
+        const qsizetype length = prefix.size() + 1 + suffix.size();
+        char *p = out.room(8);
+        *p++ = '\\';
+        *p++ = '\'';
+        *p++ = kHexDigits[length >> 4];
+        *p++ = kHexDigits[length & 0xf];
+        out.commit(p);
+        putEscaped(out, prefix, TextKind::Name);
+        out.put("\\'0"sv);
+        out.put(kHexDigits[level]);
+        putEscaped(out, suffix, TextKind::Name);
+        out.put(";}{\\levelnumbers\\'"sv);
+        const qsizetype position = prefix.size() + 1;
+        out.put(kHexDigits[position >> 4]);
+        out.put(kHexDigits[position & 0xf]);
+        out.put(";}"sv);
+    }
+    if (font >= 0)
+        out.put("\\f"sv, font);
+    out.put("\\fi"sv, -kListHangingIndent);
+    out.put("\\li"sv, kListLevelIndent * (level + 1));
+    out.put('}');
+}
+
+} // namespace
+
+QByteArray writeRtf(const QTextDocument &document)
+{
+    return RtfWriter(document).write();
+}
+
+} // namespace fusato

@@ -1,0 +1,683 @@
+#include "clipboardpayload.h"
+#include "rtfwriter.h"
+#include "textmodel.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <memory>
+
+using namespace fusato;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A document whose default font is known, so that the output is too.
+std::unique_ptr<QTextDocument> newDocument()
+{
+    auto document = std::make_unique<QTextDocument>();
+    QFont font(u"Arial"_s);
+    font.setPointSize(12);
+    document->setDefaultFont(font);
+    return document;
+}
+
+std::unique_ptr<QTextDocument> documentWithText(const QString &text, const QTextCharFormat &format = {})
+{
+    auto document = newDocument();
+    QTextCursor(document.get()).insertText(text, format);
+    return document;
+}
+
+// What follows the header (font, colour and list tables) up to the final brace.
+QByteArray bodyOf(const QByteArray &rtf)
+{
+    const qsizetype start = rtf.indexOf("\r\n") + 2;
+    return rtf.sliced(start, rtf.size() - start - 1);
+}
+
+// The RTF's groups close in order and nothing follows the document's group.
+bool isBalanced(const QByteArray &rtf)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const char c = rtf.at(i);
+        if (c == '\\') {
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (--depth == 0)
+                return i == rtf.size() - 1;
+            if (depth < 0)
+                return false;
+        }
+    }
+    return false;
+}
+
+QByteArray pngBytes(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray jpegBytes(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+void insertPicture(QTextDocument *document, const QString &name, const QVariant &resource,
+                   const QTextImageFormat &base = {})
+{
+    document->addResource(QTextDocument::ImageResource, QUrl(name), resource);
+    QTextImageFormat format = base;
+    format.setName(name);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertImage(format);
+}
+
+// The hex data of the first {\pict ...} group, decoded.
+QByteArray pictureBytes(const QByteArray &rtf)
+{
+    const qsizetype start = rtf.indexOf("{\\pict");
+    if (start < 0)
+        return {};
+    const qsizetype dataStart = rtf.indexOf("\r\n", start) + 2;
+    const qsizetype end = rtf.indexOf('}', dataStart);
+    QByteArray hex = rtf.sliced(dataStart, end - dataStart);
+    hex.replace("\r\n", "");
+    return QByteArray::fromHex(hex);
+}
+
+} // namespace
+
+class tst_RtfWriter : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void escaping_data();
+    void escaping();
+    void sevenBitOutput();
+    void fontNames_data();
+    void fontNames();
+    void characterFormats_data();
+    void characterFormats();
+    void defaultFontFillsUnsetFamilyAndSize();
+    void sameOutputWhateverTheFragments();
+    void paragraphFormats_data();
+    void paragraphFormats();
+    void emptyParagraphsKeepTheirMark();
+    void bulletList();
+    void numberedLists();
+    void table();
+    void mergedCells();
+    void pictures_data();
+    void pictures();
+    void rawPicture_data();
+    void rawPicture();
+
+    void clipboardPayload();
+    void clipboardPicture();
+};
+
+void tst_RtfWriter::escaping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("rtf");
+
+    QTest::newRow("backslash") << u"a\\b"_s << QByteArray("a\\\\b");
+    QTest::newRow("braces") << u"{x}"_s << QByteArray("\\{x\\}");
+    QTest::newRow("par as text") << u"\\par x"_s << QByteArray("\\\\par x");
+    QTest::newRow("rtf as text") << u"}{\\rtf1 \\b y}"_s << QByteArray("\\}\\{\\\\rtf1 \\\\b y\\}");
+    QTest::newRow("tab") << u"a\tb"_s << QByteArray("a\\tab b");
+    QTest::newRow("line break") << u"a\u2028b"_s << QByteArray("a\\line b");
+    QTest::newRow("no-break space") << u"a\u00a0b"_s << QByteArray("a\\~b");
+    QTest::newRow("soft hyphen") << u"a\u00adb"_s << QByteArray("a\\-b");
+    QTest::newRow("no-break hyphen") << u"a\u2011b"_s << QByteArray("a\\_b");
+    QTest::newRow("latin-1 letters") << u"Prénom ÿ"_s << QByteArray("Pr\\'e9nom \\'ff");
+    QTest::newRow("cp1252 above 0x7f") << u"€ œ ’ … Ÿ"_s
+                                       << QByteArray("\\'80 \\'9c \\'92 \\'85 \\'9f");
+    QTest::newRow("C1 control, not cp1252") << u"\u0081"_s << QByteArray("\\u129?");
+    QTest::newRow("outside cp1252") << u"ćД中"_s << QByteArray("\\u263?\\u1044?\\u20013?");
+    QTest::newRow("above 32767 is negative") << u"\uff21\ufffd"_s << QByteArray("\\u-223?\\u-3?");
+    QTest::newRow("surrogate pair") << u"\U0001F600!"_s << QByteArray("\\u-10179?\\u-8704?!");
+    QTest::newRow("digit after escape") << u"é1"_s << QByteArray("\\'e91");
+    QTest::newRow("leading blank kept") << u" x"_s << QByteArray(" x");
+}
+
+void tst_RtfWriter::escaping()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, rtf);
+    const auto document = documentWithText(text);
+    const QByteArray output = writeRtf(*document);
+    QCOMPARE(bodyOf(output), "\\pard\\plain{\\f0\\fs24 " + rtf + "}\\f0\\fs24\\par\r\n");
+    QVERIFY(isBalanced(output));
+}
+
+void tst_RtfWriter::sevenBitOutput()
+{
+    QString text;
+    for (char32_t c = 1; c < 0x11000; c += 7) {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+        const char32_t ucs4[] = {c};
+        text += QString::fromUcs4(ucs4, 1);
+    }
+    QTextCharFormat format;
+    format.setFontFamilies({u"Ünïcödé 字体"_s});
+    const auto document = documentWithText(text, format);
+    const QByteArray rtf = writeRtf(*document);
+    for (const char c : rtf)
+        QVERIFY2(uchar(c) < 0x80 && (uchar(c) >= 0x20 || c == '\r' || c == '\n'),
+                 qPrintable(u"byte %1"_s.arg(uchar(c))));
+    QVERIFY(isBalanced(rtf));
+    QVERIFY(rtf.contains("\\'dcn\\'efc\\'f6d\\'e9 \\u23383?\\u20307?;}"));
+}
+
+void tst_RtfWriter::fontNames_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QByteArray>("entry");
+
+    QTest::newRow("plain") << u"Times New Roman"_s << QByteArray("{\\f1\\fnil\\fcharset0 Times New Roman;}");
+    QTest::newRow("rtf syntax") << u"A\\b{c}"_s << QByteArray("{\\f1\\fnil\\fcharset0 A\\\\b\\{c\\};}");
+    // A ';' would end the name and let the rest through as more of the table.
+    QTest::newRow("semicolon") << u"X;}{\\f9 Y"_s << QByteArray("{\\f1\\fnil\\fcharset0 X\\'3b\\}\\{\\\\f9 Y;}");
+    QTest::newRow("accented") << u"Gâtine"_s << QByteArray("{\\f1\\fnil\\fcharset0 G\\'e2tine;}");
+    QTest::newRow("control characters dropped") << u"A\tB\u2028C"_s
+                                                << QByteArray("{\\f1\\fnil\\fcharset0 AB\\u8232?C;}");
+}
+
+void tst_RtfWriter::fontNames()
+{
+    QFETCH(QString, family);
+    QFETCH(QByteArray, entry);
+    QTextCharFormat format;
+    format.setFontFamilies({family});
+    const auto document = documentWithText(u"x"_s, format);
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY2(rtf.contains(QByteArray("{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}" + entry + "}")), rtf.constData());
+    QVERIFY(bodyOf(rtf).contains("{\\f1\\fs24 x}"));
+    QVERIFY(isBalanced(rtf));
+}
+
+void tst_RtfWriter::characterFormats_data()
+{
+    QTest::addColumn<QTextCharFormat>("format");
+    QTest::addColumn<QByteArray>("properties");
+    QTest::addColumn<QByteArray>("colours");
+
+    QTextCharFormat format;
+    QTest::newRow("none") << format << QByteArray("\\f0\\fs24") << QByteArray();
+
+    format = {};
+    format.setFontWeight(QFont::Bold);
+    QTest::newRow("bold") << format << QByteArray("\\f0\\fs24\\b") << QByteArray();
+    format.setFontWeight(QFont::Normal);
+    QTest::newRow("explicitly not bold") << format << QByteArray("\\f0\\fs24") << QByteArray();
+
+    format = {};
+    format.setFontItalic(true);
+    QTest::newRow("italic") << format << QByteArray("\\f0\\fs24\\i") << QByteArray();
+
+    format = {};
+    format.setFontUnderline(true);
+    QTest::newRow("underline") << format << QByteArray("\\f0\\fs24\\ul") << QByteArray();
+    format.setUnderlineStyle(QTextCharFormat::DotLine);
+    QTest::newRow("dotted underline") << format << QByteArray("\\f0\\fs24\\uld") << QByteArray();
+    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    QTest::newRow("wave underline") << format << QByteArray("\\f0\\fs24\\ulwave") << QByteArray();
+
+    format = {};
+    format.setFontStrikeOut(true);
+    QTest::newRow("strike-out") << format << QByteArray("\\f0\\fs24\\strike") << QByteArray();
+
+    format = {};
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    QTest::newRow("superscript") << format << QByteArray("\\f0\\fs24\\super") << QByteArray();
+    format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    QTest::newRow("subscript") << format << QByteArray("\\f0\\fs24\\sub") << QByteArray();
+
+    format = {};
+    format.setForeground(QColor(0x12, 0x34, 0x56));
+    QTest::newRow("colour") << format << QByteArray("\\f0\\fs24\\cf1") << QByteArray("\\red18\\green52\\blue86;");
+    format.setForeground(Qt::black);
+    QTest::newRow("explicit black") << format << QByteArray("\\f0\\fs24\\cf1") << QByteArray("\\red0\\green0\\blue0;");
+
+    format = {};
+    format.setBackground(Qt::yellow);
+    QTest::newRow("highlight") << format << QByteArray("\\f0\\fs24\\highlight1")
+                               << QByteArray("\\red255\\green255\\blue0;");
+    format.setBackground(Qt::transparent);
+    QTest::newRow("transparent background") << format << QByteArray("\\f0\\fs24") << QByteArray();
+
+    format = {};
+    format.setFontPointSize(10.5);
+    QTest::newRow("half point") << format << QByteArray("\\f0\\fs21") << QByteArray();
+    format = {};
+    format.setProperty(QTextFormat::FontPixelSize, 16);
+    QTest::newRow("pixel size at 96 dpi") << format << QByteArray("\\f0\\fs24") << QByteArray();
+    format.setProperty(QTextFormat::FontPixelSize, 20);
+    QTest::newRow("pixel size 20") << format << QByteArray("\\f0\\fs30") << QByteArray();
+
+    // Every property, each in its fixed place.
+    format = {};
+    format.setBackground(Qt::green);
+    format.setForeground(Qt::red);
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    format.setFontStrikeOut(true);
+    format.setFontUnderline(true);
+    format.setFontItalic(true);
+    format.setFontWeight(QFont::Bold);
+    format.setFontPointSize(14);
+    format.setFontFamilies({u"Courier New"_s});
+    QTest::newRow("all, canonical order") << format << QByteArray("\\f1\\fs28\\b\\i\\ul\\strike\\super\\cf1\\highlight2")
+                                          << QByteArray("\\red255\\green0\\blue0;\\red0\\green255\\blue0;");
+}
+
+void tst_RtfWriter::characterFormats()
+{
+    QFETCH(QTextCharFormat, format);
+    QFETCH(QByteArray, properties);
+    QFETCH(QByteArray, colours);
+    const auto document = documentWithText(u"x"_s, format);
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY2(bodyOf(rtf).startsWith(QByteArray("\\pard\\plain{" + properties + " x}")), rtf.constData());
+    QVERIFY(rtf.contains(QByteArray("{\\colortbl;" + colours + "}")));
+}
+
+void tst_RtfWriter::defaultFontFillsUnsetFamilyAndSize()
+{
+    auto document = newDocument();
+    QFont font(u"Liberation Serif"_s);
+    font.setPixelSize(20);
+    document->setDefaultFont(font);
+    QTextCursor(document.get()).insertText(u"x"_s);
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 Liberation Serif;}}"));
+    QCOMPARE(bodyOf(rtf), "\\pard\\plain{\\f0\\fs30 x}\\f0\\fs30\\par\r\n");
+
+    // An explicit family equal to the default shares its entry.
+    QTextCharFormat format;
+    format.setFontFamilies({u"Liberation Serif"_s});
+    QTextCursor cursor(document.get());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"y"_s, format);
+    QVERIFY(!writeRtf(*document).contains("\\f1"));
+}
+
+void tst_RtfWriter::sameOutputWhateverTheFragments()
+{
+    // Formats that differ only in what RTF does not carry write one run, as
+    // the document read back will have it.
+    auto split = newDocument();
+    QTextCursor cursor(split.get());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(u"ab"_s, bold);
+    QTextCharFormat boldWithTooltip = bold;
+    boldWithTooltip.setToolTip(u"tip"_s);
+    cursor.insertText(u"cd"_s, boldWithTooltip);
+    QCOMPARE(split->begin().begin().fragment().length(), 2);
+
+    const auto whole = documentWithText(u"abcd"_s, bold);
+    QCOMPARE(writeRtf(*split), writeRtf(*whole));
+    QCOMPARE(writeRtf(*whole), writeRtf(*whole));
+}
+
+void tst_RtfWriter::paragraphFormats_data()
+{
+    QTest::addColumn<QTextBlockFormat>("format");
+    QTest::addColumn<QByteArray>("properties");
+
+    QTextBlockFormat format;
+    QTest::newRow("none") << format << QByteArray();
+    format.setAlignment(Qt::AlignLeft);
+    QTest::newRow("left") << format << QByteArray();
+    format.setAlignment(Qt::AlignHCenter);
+    QTest::newRow("centre") << format << QByteArray("\\qc");
+    format.setAlignment(Qt::AlignRight);
+    QTest::newRow("right") << format << QByteArray("\\qr");
+    format.setAlignment(Qt::AlignJustify);
+    QTest::newRow("justified") << format << QByteArray("\\qj");
+
+    format = {};
+    setParagraphIndents(format, {720, 360, 300}, false);
+    QTest::newRow("indents") << format << QByteArray("\\fi360\\li720\\ri300");
+    setParagraphIndents(format, {1440, -720, 0}, false);
+    QTest::newRow("hanging indent") << format << QByteArray("\\fi-720\\li1440");
+
+    format = {};
+    format.setIndent(2); // Qt's indent steps of 40 pixels
+    QTest::newRow("indent steps") << format << QByteArray("\\li1200");
+
+    format = {};
+    format.setTopMargin(12);
+    format.setBottomMargin(6);
+    QTest::newRow("spacing") << format << QByteArray("\\sb180\\sa90");
+}
+
+void tst_RtfWriter::paragraphFormats()
+{
+    QFETCH(QTextBlockFormat, format);
+    QFETCH(QByteArray, properties);
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    cursor.setBlockFormat(format);
+    cursor.insertText(u"x"_s);
+    QCOMPARE(bodyOf(writeRtf(*document)), "\\pard\\plain" + properties + "{\\f0\\fs24 x}\\f0\\fs24\\par\r\n");
+}
+
+void tst_RtfWriter::emptyParagraphsKeepTheirMark()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    QTextCharFormat big;
+    big.setFontPointSize(20);
+    cursor.insertText(u"a"_s);
+    cursor.insertBlock(QTextBlockFormat(), big);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    // Every paragraph, the last one too, ends with \par: a reader that drops
+    // a final \par still sees the trailing empty paragraph.
+    QCOMPARE(bodyOf(writeRtf(*document)),
+             "\\pard\\plain{\\f0\\fs24 a}\\f0\\fs24\\par\r\n"
+             "\\pard\\plain\\f0\\fs40\\par\r\n"
+             "\\pard\\plain\\f0\\fs24\\par\r\n");
+
+    const auto empty = newDocument();
+    QCOMPARE(writeRtf(*empty),
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}{\\colortbl;}\r\n"
+             "\\pard\\plain\\f0\\fs24\\par\r\n}");
+}
+
+void tst_RtfWriter::bulletList()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    cursor.insertText(u"intro"_s);
+    cursor.insertBlock();
+    QTextListFormat listFormat;
+    listFormat.setStyle(QTextListFormat::ListDisc);
+    listFormat.setIndent(0);
+    cursor.createList(listFormat);
+    QTextBlockFormat item = cursor.blockFormat();
+    setParagraphIndents(item, {720, -360, 0}, true);
+    cursor.setBlockFormat(item);
+    cursor.insertText(u"one"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"two"_s);
+
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    QVERIFY(rtf.contains("{\\f1\\fnil\\fcharset2 Symbol;}"));
+    // Word's list table, the list override, then both items with the
+    // older numbering and its label.
+    QVERIFY(rtf.contains("{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23\\leveljc0"
+                         "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1\\fi-360\\li720}"));
+    QCOMPARE(rtf.count("{\\listlevel"), 9);
+    QVERIFY(rtf.contains("{\\listname ;}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
+                         "\\listoverridecount0\\ls1}}"));
+    const QByteArray itemStart = "\\pard\\plain\\ls1\\ilvl0\\fi-360\\li720{\\pntext\\f1 \\'b7\\tab}"
+                                 "{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb \\'b7}}";
+    QVERIFY(bodyOf(rtf).contains(QByteArray(itemStart + "{\\f0\\fs24 one}\\f0\\fs24\\par\r\n" + itemStart + "{\\f0\\fs24 two}")));
+    QVERIFY(bodyOf(rtf).startsWith("\\pard\\plain{\\f0\\fs24 intro}"));
+}
+
+void tst_RtfWriter::numberedLists()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    QTextListFormat decimal;
+    decimal.setStyle(QTextListFormat::ListDecimal);
+    cursor.createList(decimal);
+    cursor.insertText(u"a"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"b"_s);
+
+    // A second list, nested at level 1, in upper roman with its own affixes.
+    QTextListFormat roman;
+    roman.setStyle(QTextListFormat::ListUpperRoman);
+    roman.setNumberPrefix(u"("_s);
+    roman.setNumberSuffix(u";)"_s);
+    roman.setProperty(ListLevel, 1);
+    cursor.insertBlock();
+    cursor.createList(roman);
+    cursor.insertText(u"c"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"d"_s);
+
+    const QByteArray rtf = writeRtf(*document);
+    const QByteArray body = bodyOf(rtf);
+    QVERIFY(isBalanced(rtf));
+    QVERIFY(body.contains("\\ls1\\ilvl0\\fi-360\\li600{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0"
+                          "\\pnstart1\\pndec{\\pntxta .}}{\\f0\\fs24 a}"));
+    QVERIFY(body.contains("{\\pntext\\f0 2.\\tab}"));
+    QVERIFY(body.contains("\\ls2\\ilvl1\\fi-360\\li600{\\pntext\\f0 (I\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0"
+                          "\\pnindent0\\pnstart1\\pnucrm{\\pntxtb (}{\\pntxta \\'3b)}}{\\f0\\fs24 c}"));
+    QVERIFY(body.contains("{\\pntext\\f0 (II\\'3b)\\tab}"));
+    // Level 1 of the second list: "(" + number + ";)", three characters around it.
+    QVERIFY(rtf.contains("{\\listlevel\\levelnfc1\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'04(\\'01\\'3b);}"
+                         "{\\levelnumbers\\'02;}\\fi-360\\li1440}"));
+    QVERIFY(rtf.contains("\\listid2}"));
+    QVERIFY(rtf.contains("{\\listoverride\\listid2\\listoverridecount0\\ls2}"));
+}
+
+void tst_RtfWriter::table()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    QTextTableFormat format;
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100),
+                                      QTextLength(QTextLength::VariableLength, 0),
+                                      QTextLength(QTextLength::PercentageLength, 10)});
+    format.setBorder(1);
+    QTextTable *table = cursor.insertTable(2, 3, format);
+    table->cellAt(0, 0).firstCursorPosition().insertText(u"A1"_s);
+    QTextCursor cell = table->cellAt(1, 2).firstCursorPosition();
+    cell.insertText(u"C2"_s);
+    cell.insertBlock();
+    cell.insertText(u"second"_s);
+
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    const QByteArray body = bodyOf(rtf);
+    QCOMPARE(body.count("\\trowd"), 2);
+    QCOMPARE(body.count("\\row"), 2);
+    QCOMPARE(body.count("\\cell\r\n"), 6);
+    // 100 px = 1500 twips; 10 % of the page (9071) = 907; the rest shared.
+    QCOMPARE(body.count("\\cellx1500"), 2);
+    QCOMPARE(body.count("\\cellx8164"), 2);
+    QCOMPARE(body.count("\\cellx9071"), 2);
+    QVERIFY(body.contains("\\clbrdrt\\brdrs\\brdrw15"));
+    QVERIFY(body.contains("\\pard\\plain\\intbl{\\f0\\fs24 A1}\\f0\\fs24\\cell\r\n"));
+    QVERIFY(body.contains("\\pard\\plain\\intbl{\\f0\\fs24 C2}\\f0\\fs24\\par\r\n"
+                          "\\pard\\plain\\intbl{\\f0\\fs24 second}\\f0\\fs24\\cell\r\n\\row\r\n"));
+    // The paragraph after the table is out of it again.
+    QVERIFY(body.endsWith("\\row\r\n\\pard\\plain\\f0\\fs24\\par\r\n"));
+}
+
+void tst_RtfWriter::mergedCells()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    QTextTableFormat format;
+    format.setBorder(0);
+    QTextTable *table = cursor.insertTable(3, 3, format);
+    table->mergeCells(0, 0, 2, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(u"big"_s);
+
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    QVERIFY(!rtf.contains("\\clbrdr"));
+    const QList<QByteArray> rows = bodyOf(rtf).split('\n');
+    // Qt keeps an empty paragraph before a table at the start.
+    QCOMPARE(rows.at(0), "\\pard\\plain\\f0\\fs24\\par\r");
+    QCOMPARE(rows.at(1), "\\trowd\\trgaph108\\clvmgf\\clmgf\\cellx3024\\clvmgf\\clmrg\\cellx6047\\cellx9071\r");
+    QVERIFY(rows.at(2).startsWith("\\pard\\plain\\intbl{\\f0\\fs24 big}"));
+    QCOMPARE(rows.at(3), "\\pard\\plain\\intbl\\cell\r");
+    QVERIFY(rtf.contains("\\trowd\\trgaph108\\clvmrg\\clmgf\\cellx3024\\clvmrg\\clmrg\\cellx6047\\cellx9071"));
+    QCOMPARE(rtf.count("\\cell\r\n"), 9);
+}
+
+void tst_RtfWriter::pictures_data()
+{
+    QTest::addColumn<QVariant>("resource");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QByteArray>("original"); // the bytes to find again, if the resource has them
+
+    const QByteArray png = pngBytes({30, 20}, Qt::red);
+    const QByteArray jpeg = jpegBytes({16, 8});
+    QTest::newRow("png bytes") << QVariant(png) << QByteArray("\\pngblip") << QSize(30, 20) << png;
+    QTest::newRow("jpeg bytes") << QVariant(jpeg) << QByteArray("\\jpegblip") << QSize(16, 8) << jpeg;
+
+    QImage image(12, 6, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QTest::newRow("pasted image") << QVariant(image) << QByteArray("\\pngblip") << QSize(12, 6) << QByteArray();
+
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    QTest::newRow("bmp bytes, re-encoded") << QVariant(bmp) << QByteArray("\\pngblip") << QSize(12, 6) << QByteArray();
+}
+
+void tst_RtfWriter::pictures()
+{
+    QFETCH(QVariant, resource);
+    QFETCH(QByteArray, type);
+    QFETCH(QSize, pixels);
+    QFETCH(QByteArray, original);
+
+    auto document = newDocument();
+    QTextCursor(document.get()).insertText(u"see "_s);
+    insertPicture(document.get(), u"picture1"_s, resource);
+    QTextImageFormat scaled;
+    scaled.setWidth(60); // height follows the aspect ratio
+    insertPicture(document.get(), u"picture1"_s, resource, scaled);
+
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    const QByteArray size = "\\picw" + QByteArray::number(pixels.width()) + "\\pich"
+                            + QByteArray::number(pixels.height());
+    QVERIFY2(rtf.contains(QByteArray("{\\f0\\fs24 see }{\\pict" + type + size + "\\picwgoal"
+                                     + QByteArray::number(pixels.width() * 15) + "\\pichgoal"
+                                     + QByteArray::number(pixels.height() * 15) + "\r\n")),
+             rtf.constData());
+    QVERIFY(rtf.contains(QByteArray(size + "\\picwgoal900\\pichgoal" + QByteArray::number(900 * pixels.height() / pixels.width()))));
+
+    const QByteArray data = pictureBytes(rtf);
+    if (!original.isEmpty())
+        QCOMPARE(data, original);
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer);
+    QCOMPARE(reader.size(), pixels);
+    QCOMPARE(reader.format(), type == "\\pngblip" ? "png" : "jpeg");
+}
+
+void tst_RtfWriter::rawPicture_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<bool>("verbatim");
+
+    QTest::newRow("metafile") << QByteArray("{\\pict\\wmetafile8\\picw100\\pich100 0100090000\r\n}") << true;
+    QTest::newRow("with \\bin and braces in it")
+        << QByteArray("{\\pict\\wmetafile8\\bin4 }{\0\\{\\}}}", 32) << true;
+    QTest::newRow("unbalanced") << QByteArray("{\\pict\\wmetafile8 00}}\\par{") << false;
+    QTest::newRow("not a picture") << QByteArray("{\\field{\\*\\fldinst x}}") << false;
+}
+
+void tst_RtfWriter::rawPicture()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(bool, verbatim);
+
+    auto document = newDocument();
+    QTextImageFormat format;
+    format.setProperty(RawPicture, raw);
+    QImage standIn(10, 10, QImage::Format_RGB32);
+    standIn.fill(Qt::gray);
+    insertPicture(document.get(), u"standin"_s, standIn, format);
+
+    const QByteArray rtf = writeRtf(*document);
+    QCOMPARE(rtf.contains(raw), verbatim);
+    // A raw group that would not stay within its own braces gives way to the stand-in.
+    QCOMPARE(rtf.contains("{\\pict\\pngblip\\picw10\\pich10"), !verbatim);
+    QCOMPARE(bodyOf(rtf).count("{\\pict"), 1);
+}
+
+void tst_RtfWriter::clipboardPayload()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(u"Objet : <b>x</b> &amp; "_s);
+    cursor.insertText(u"gras"_s, bold);
+    cursor.insertBlock();
+    cursor.insertText(u"ligne\u2028suite"_s);
+
+    const std::unique_ptr<QMimeData> payload(createClipboardPayload(*document));
+    QVERIFY(payload->hasFormat(u"text/rtf"_s));
+    QVERIFY(payload->hasHtml());
+    QVERIFY(payload->hasText());
+
+    QCOMPARE(payload->data(u"text/rtf"_s), writeRtf(*document));
+    QCOMPARE(payload->text(), u"Objet : <b>x</b> &amp; gras\nligne\nsuite"_s);
+
+    const QString html = payload->html();
+    QVERIFY(!html.contains(u"<b>x</b>"_s));
+    QVERIFY(html.contains(u"&lt;b&gt;x&lt;/b&gt; &amp;amp;"_s));
+    QVERIFY(!html.contains(u"style=\"\" style="_s));
+    // The default font reaches what a web page keeps of a paste: the body's content.
+    QVERIFY(html.contains(u"<div style=\" font-family:'Arial'; font-size:12pt;"_s));
+
+    QTextDocument pasted;
+    pasted.setHtml(html);
+    QCOMPARE(pasted.toPlainText(), u"Objet : <b>x</b> &amp; gras\nligne\nsuite"_s);
+    QTextCursor find = pasted.find(u"gras"_s);
+    QVERIFY(!find.isNull());
+    QCOMPARE(find.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+void tst_RtfWriter::clipboardPicture()
+{
+    auto document = newDocument();
+    QTextCursor(document.get()).insertText(u"logo"_s);
+    const QByteArray png = pngBytes({5, 4}, Qt::red);
+    insertPicture(document.get(), u"logo \"1\".png"_s, png);
+
+    const std::unique_ptr<QMimeData> payload(createClipboardPayload(*document));
+    const QString html = payload->html();
+    const QString url = u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64());
+    QVERIFY(html.contains(u"<img src=\""_s + url + u'"'));
+    QVERIFY(!html.contains(u"logo &quot;1&quot;.png"_s));
+    QCOMPARE(payload->text(), u"logo"_s);
+}
+
+QTEST_MAIN(tst_RtfWriter)
+#include "tst_rtfwriter.moc"
