@@ -69,6 +69,10 @@ private Q_SLOTS:
     void paste_data();
     void paste();
     void pastedPicturesKeepTheirOwn();
+    void previewAction();
+    void previewFailure();
+    void copyAction();
+    void fontChoicePreviews();
     void saveAction();
     void quit_data();
     void quit();
@@ -888,6 +892,70 @@ void tst_Form::pastedPicturesKeepTheirOwn()
         }
     }
     QCOMPARE(colours, (QList<QColor>{Qt::red, Qt::blue}));
+}
+
+// The preview of a page shows that page, merges the fields into its preview
+// and leaves the result on the clipboard; the template keeps its placeholders.
+void tst_Form::previewAction()
+{
+    m_window->ValueListEditor1->fieldTable().setEntries(fieldEntries(u"M.;DUPONT"_s));
+    showPage(0);
+    edit(u"RichEdit3"_s)->setHtml(u"Bonjour <b>£0# £1#</b>,"_s);
+
+    find<QAction>(u"visu3"_s)->trigger();
+    QCOMPARE(m_window->PageControl1->currentIndex(), 2);
+    QCOMPARE(edit(u"RichEdit33"_s)->toPlainText(), u"Bonjour M. DUPONT,"_s);
+    QCOMPARE(formatAt(edit(u"RichEdit33"_s), 9).fontWeight(), int(QFont::Bold));
+    QCOMPARE(edit(u"RichEdit3"_s)->toPlainText(), u"Bonjour £0# £1#,"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"Bonjour M. DUPONT,"_s);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(u"text/rtf"_s));
+}
+
+void tst_Form::previewFailure()
+{
+    m_window->ValueListEditor1->fieldTable().setEntries(fieldEntries(u"M."_s));
+    edit(u"RichEdit1"_s)->setPlainText(u"£0#"_s);
+    QGuiApplication::clipboard()->setText(u"garde"_s);
+    m_window->hide();
+
+    const QStringList shown = boxesDuring([&] { find<QAction>(u"visu1"_s)->trigger(); });
+    QCOMPARE(shown, QStringList{u"visu1Execute > Impossible de focaliser une fenêtre désactivée ou invisible"_s});
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"garde"_s);
+}
+
+// The copy takes the preview as it stands, without merging again.
+void tst_Form::copyAction()
+{
+    RichEdit *preview = edit(u"RichEdit22"_s);
+    preview->setPlainText(u"déjà fusionné £0#"_s);
+    find<QAction>(u"Copy2"_s)->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"déjà fusionné £0#"_s);
+    QCOMPARE(preview->textCursor().selectedText(), u"déjà fusionné £0#"_s);
+}
+
+void tst_Form::fontChoicePreviews()
+{
+    m_window->ValueListEditor1->fieldTable().setEntries(fieldEntries(u"DUPONT"_s));
+    showPage(1);
+    RichEdit *editor = edit(u"RichEdit2"_s);
+    editor->setPlainText(u"Nom : £0#"_s);
+    editor->selectAll();
+
+    CompletingComboBox *box = m_window->Polices;
+    QVERIFY(box->count() > 1);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex entry = view->model()->index(1, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+    QTRY_VERIFY(!view->isVisible());
+
+    const QString family = box->itemText(1);
+    QCOMPARE(box->currentText(), family);
+    QCOMPARE(formatAt(editor, 0).fontFamilies().toStringList(), QStringList{family.left(31)});
+    QCOMPARE(edit(u"RichEdit22"_s)->toPlainText(), u"Nom : DUPONT"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"Nom : DUPONT"_s);
+    QCOMPARE(box->minimumPopupWidth(), 400);
 }
 
 // The save of a page writes its template file, and that file alone.

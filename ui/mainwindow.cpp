@@ -8,6 +8,7 @@
 #include "imagelist.h"
 #include "messages.h"
 #include "pagecontrol.h"
+#include "preview.h"
 #include "richedit.h"
 #include "templatesave.h"
 #include "valuelisteditor.h"
@@ -761,12 +762,17 @@ void TForm1::Copy2Execute() { copy(m_pages[1]); }
 void TForm1::Copy3Execute() { copy(m_pages[2]); }
 void TForm1::Copy4Execute() { copy(m_pages[3]); }
 
-void TForm1::preview(Page &)
+void TForm1::preview(Page &page)
 {
+    PageControl1->setCurrentIndex(page.number - 1);
+    const PreviewResult result = previewPage(*page.editor, page.preview, ValueListEditor1->fieldTable());
+    if (!result)
+        ShowInfo(u"visu%1Execute > "_s.arg(page.number) + result.errorMessage);
 }
 
-void TForm1::copy(Page &)
+void TForm1::copy(Page &page)
 {
+    copyPreview(page.preview);
 }
 
 void TForm1::save(Page &page)
