@@ -97,7 +97,13 @@ int main(int argc, char *argv[])
         ~Server() override { terminate(); waitForFinished(5000); }
     } xvfb;
     if (display.isEmpty()) {
-        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s, u"-nolisten"_s, u"tcp"_s});
+        // Nothing reads the server's messages while the programs run: a full
+        // pipe would stall the server.
+        xvfb.setStandardErrorFile(QProcess::nullDevice());
+        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s, u"-nolisten"_s, u"tcp"_s,
+                              // without clients between two runs, the server would reset
+                              // and refuse the next connection
+                              u"-noreset"_s});
         if (!xvfb.waitForReadyRead(10000)) {
             std::fprintf(stderr, "cannot start Xvfb\n");
             return 1;

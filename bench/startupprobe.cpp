@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -37,8 +38,8 @@ StartupSample probeStartup(const QString &display, const QString &program,
     StartupSample sample;
     const QByteArray displayName = display.toLocal8Bit();
     xcb_connection_t *c = xcb_connect(displayName.constData(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        sample.error = u"cannot connect to display "_s + display;
+    if (const int error = xcb_connection_has_error(c)) {
+        sample.error = u"cannot connect to display %1 (xcb error %2, %3)"_s.arg(display).arg(error).arg(QString::fromLocal8Bit(strerror(errno)));
         xcb_disconnect(c);
         return sample;
     }
