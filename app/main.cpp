@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "platform.h"
 #include "stylemanager.h"
 #include "translations.h"
 
@@ -6,10 +7,18 @@
 
 int main(int argc, char *argv[])
 {
+    // The menu bar stays in the window, as designed; a desktop's global menu
+    // would be looked for over D-Bus, at a cost the start-up cannot afford.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QApplication app(argc, argv);
     fusato::installQtTranslations(app);
     fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
-    TForm1 window;
+    TForm1::Startup startup;
+    startup.fieldArgument = fusato::platform::fieldArgument(QApplication::arguments());
+    TForm1 window(startup);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    // The letter copied last must still paste once the program is gone.
+    fusato::platform::keepClipboardAlive();
+    return status;
 }

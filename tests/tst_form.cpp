@@ -488,7 +488,7 @@ void tst_Form::actions()
     QVERIFY(!action->isIconVisibleInMenu());
 }
 
-// Every role draws something at 16 x 16, theme or no theme.
+// Every role draws something at 16 x 16.
 void tst_Form::images()
 {
     const Image roles[] = {Image::Copy, Image::Quit, Image::Bold, Image::Italic, Image::Underline,
@@ -496,16 +496,14 @@ void tst_Form::images()
                            Image::AlignCenter, Image::Cut, Image::Paste, Image::Undo, Image::Delete,
                            Image::Save, Image::Preview};
     for (Image role : roles) {
-        for (const QIcon &icon : {imageListIcon(role), imageListFallbackIcon(role)}) {
-            const QImage image = icon.pixmap(QSize(16, 16), 2.0).toImage();
-            QVERIFY2(image.width() >= 16, qPrintable(QString::number(int(role))));
-            int painted = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                for (int x = 0; x < image.width(); ++x)
-                    painted += qAlpha(image.pixel(x, y)) > 0;
-            }
-            QVERIFY2(painted > 20, qPrintable(QString::number(int(role))));
+        const QImage image = imageListIcon(role).pixmap(QSize(16, 16), 2.0).toImage();
+        QVERIFY2(image.width() >= 16, qPrintable(QString::number(int(role))));
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
         }
+        QVERIFY2(painted > 20, qPrintable(QString::number(int(role))));
     }
 }
 

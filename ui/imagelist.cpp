@@ -9,27 +9,26 @@ using namespace Qt::StringLiterals;
 struct ImageRole
 {
     Image image;
-    QStringView themeName; // freedesktop icon naming
-    QStringView fileName;  // in :/icons
+    QStringView fileName; // in :/icons
 };
 
 static constexpr ImageRole kRoles[] = {
-    {Image::Copy, u"edit-copy", u"copy"},
-    {Image::Quit, u"application-exit", u"quit"},
-    {Image::Bold, u"format-text-bold", u"bold"},
-    {Image::Italic, u"format-text-italic", u"italic"},
-    {Image::Underline, u"format-text-underline", u"underline"},
-    {Image::Bullets, u"format-list-unordered", u"bullets"},
-    {Image::AlignLeft, u"format-justify-left", u"alignleft"},
-    {Image::AlignRight, u"format-justify-right", u"alignright"},
-    {Image::StrikeOut, u"format-text-strikethrough", u"strikeout"},
-    {Image::AlignCenter, u"format-justify-center", u"aligncenter"},
-    {Image::Cut, u"edit-cut", u"cut"},
-    {Image::Paste, u"edit-paste", u"paste"},
-    {Image::Undo, u"edit-undo", u"undo"},
-    {Image::Delete, u"edit-delete", u"delete"},
-    {Image::Save, u"document-save", u"save"},
-    {Image::Preview, u"document-print-preview", u"preview"},
+    {Image::Copy, u"copy"},
+    {Image::Quit, u"quit"},
+    {Image::Bold, u"bold"},
+    {Image::Italic, u"italic"},
+    {Image::Underline, u"underline"},
+    {Image::Bullets, u"bullets"},
+    {Image::AlignLeft, u"alignleft"},
+    {Image::AlignRight, u"alignright"},
+    {Image::StrikeOut, u"strikeout"},
+    {Image::AlignCenter, u"aligncenter"},
+    {Image::Cut, u"cut"},
+    {Image::Paste, u"paste"},
+    {Image::Undo, u"undo"},
+    {Image::Delete, u"delete"},
+    {Image::Save, u"save"},
+    {Image::Preview, u"preview"},
 };
 
 static const ImageRole *role(Image image)
@@ -41,19 +40,13 @@ static const ImageRole *role(Image image)
     return nullptr;
 }
 
-QIcon imageListFallbackIcon(Image image)
+// The program's own drawings rather than the desktop's icon theme: looking
+// a name up in the themes costs more than the rest of the window's creation.
+QIcon imageListIcon(Image image)
 {
     initUiResources();
     const ImageRole *r = role(image);
     return r ? QIcon(u":/icons/"_s + r->fileName + u".svg"_s) : QIcon();
-}
-
-QIcon imageListIcon(Image image)
-{
-    const ImageRole *r = role(image);
-    if (!r)
-        return QIcon();
-    return QIcon::fromTheme(r->themeName.toString(), imageListFallbackIcon(image));
 }
 
 } // namespace fusato

@@ -24,11 +24,8 @@ enum class Image {
     Preview = 18,
 };
 
-// The desktop icon theme's picture for the role when it has one, otherwise
-// our own drawing. Both scale, so they stay crisp on high-density screens.
+// The picture of the role, drawn as SVG so that it stays crisp on
+// high-density screens.
 QIcon imageListIcon(Image image);
-
-// Our own drawing of the role, whatever the theme.
-QIcon imageListFallbackIcon(Image image);
 
 } // namespace fusato

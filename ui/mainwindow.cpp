@@ -1,28 +1,37 @@
 #include "mainwindow.h"
 
 #include "collapsiblesplitter.h"
-#include "commandlines.h"
+#include "commandbutton.h"
+#include "commandlinetools.h"
 #include "completingcombobox.h"
 #include "editactions.h"
+#include "fieldtableui.h"
 #include "formatting.h"
 #include "imagelist.h"
 #include "messages.h"
 #include "pagecontrol.h"
+#include "placeholder.h"
 #include "preview.h"
 #include "richedit.h"
+#include "settings.h"
 #include "templatesave.h"
 #include "valuelisteditor.h"
+#include "windowgeometry.h"
 
 #include <QAbstractEventDispatcher>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -125,25 +134,26 @@ struct TForm1::PageDesign
     QStringView save;
     void (TForm1::*saveExecute)();
     void (TForm1::*previewDblClick)();
+    bool confirmClose; // before a double-click on the preview closes the window
 };
 
 const TForm1::PageDesign TForm1::kPageDesigns[] = {
     {u"TabSheet1", u"1", u"RichEdit1", 198, 1, false, u"JvNetscapeSplitter2", 9, u"RichEdit11", true,
      u"PopupMenu1", true, u"itre1", u"Titre", u"Sauver1", u"N5", &TForm1::itre1Click,
      u"visu1", &TForm1::visu1Execute, u"Copy1", &TForm1::Copy1Execute, u"Save1", &TForm1::Save1Execute,
-     &TForm1::RichEdit11DblClick},
+     &TForm1::RichEdit11DblClick, false},
     {u"TabSheet2", u"2", u"RichEdit2", 204, 3, true, u"JvNetscapeSplitter3", 10, u"RichEdit22", false,
      u"PopupMenu2", false, u"ITRE2", u"TITRE", u"Sauver2", u"N2", &TForm1::ITRE2Click,
      u"visu2", &TForm1::visu2Execute, u"Copy2", &TForm1::Copy2Execute, u"Save2", &TForm1::Save2Execute,
-     &TForm1::RichEdit22DblClick},
+     &TForm1::RichEdit22DblClick, true},
     {u"TabSheet3", u"3", u"RichEdit3", 204, 3, true, u"JvNetscapeSplitter4", 10, u"RichEdit33", false,
      u"PopupMenu3", false, u"ITRE3", u"TITRE", u"Sauver3", u"N3", &TForm1::ITRE3Click,
      u"visu3", &TForm1::visu3Execute, u"Copy3", &TForm1::Copy3Execute, u"Save3", &TForm1::Save3Execute,
-     &TForm1::RichEdit33DblClick},
+     &TForm1::RichEdit33DblClick, true},
     {u"TabSheet4", u"4", u"RichEdit4", 204, 3, true, u"JvNetscapeSplitter1", 10, u"RichEdit44", false,
      u"PopupMenu4", false, u"ITRE4", u"TITRE", u"Sauver4", u"N4", &TForm1::ITRE4Click,
      u"visu4", &TForm1::visu4Execute, u"Copy4", &TForm1::Copy4Execute, u"Save4", &TForm1::Save4Execute,
-     &TForm1::RichEdit44DblClick},
+     &TForm1::RichEdit44DblClick, true},
 };
 
 static constexpr int kClientWidth = 1101;
@@ -161,8 +171,11 @@ static QString escapeMnemonics(QStringView caption)
     return caption.toString().replace(u'&', u"&&"_s);
 }
 
-TForm1::TForm1(QWidget *parent)
+TForm1::TForm1(const Startup &startup, QWidget *parent)
     : QMainWindow(parent)
+    , m_fieldArgument(startup.fieldArgument)
+    , m_settingsFile(startup.settingsFile)
+    , m_templateDirectory(startup.templateDirectory)
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Fusato 1.0 pour Kerbalo - Lunabel 2015 ***{:-"_s);
@@ -264,9 +277,11 @@ void TForm1::createMenus()
     Lignedecommandestandard1 = oUTILS1->addMenu(u"Lignes de commandes standards"_s);
     Lignedecommandestandard1->setObjectName(u"Lignedecommandestandard1"_s);
     QAction **entries[] = {&NM1, &NM2};
+    const QStringList standardLines = standardCommandLines();
     for (int i = 0; i < 2; ++i) {
-        QAction *entry = Lignedecommandestandard1->addAction(escapeMnemonics(kStandardCommandLines[i]));
+        QAction *entry = Lignedecommandestandard1->addAction(escapeMnemonics(standardLines.at(i)));
         entry->setObjectName(i == 0 ? u"NM1"_s : u"NM2"_s);
+        entry->setData(i); // which line the entry copies
         connect(entry, &QAction::triggered, this, [this, entry] { mnu_ligneclick(entry); });
         *entries[i] = entry;
     }
@@ -377,6 +392,7 @@ void TForm1::createPages()
         const PageDesign &design = kPageDesigns[i];
         Page &page = m_pages[i];
         page.number = i + 1;
+        page.confirmClose = design.confirmClose;
 
         page.sheet = new QWidget;
         page.sheet->setObjectName(design.sheet.toString());
@@ -474,9 +490,8 @@ void TForm1::createButtons()
         {&TForm1::Button2, u"Button2", {}, Image::Quit, {}, 100, nullptr},
     };
     for (const ButtonDesign &design : designs) {
-        auto *button = new QToolButton(Panel4);
+        auto *button = new CommandButton(Panel4);
         button->setObjectName(design.name.toString());
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setIconSize(QSize(16, 16));
         button->setFocusPolicy(Qt::StrongFocus);
         button->setFixedHeight(41);
@@ -704,6 +719,7 @@ void TForm1::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        placeOnFirstShow();
     }
 }
 
@@ -780,73 +796,202 @@ void TForm1::save(Page &page)
     SaveTemplateAction(page.number, *page.editor->document(), &page.templateState, m_templateDirectory);
 }
 
-// Start-up, shutdown, page commands, titles and tools.
+// Start-up and shutdown.
+
+// The key of a page in "TITRE" (its title) and in "OPTIONS" (its editor's width).
+static QString pageKey(const TForm1::Page &page)
+{
+    return u"TAB"_s + QString::number(page.number);
+}
 
 void TForm1::FormCreate()
 {
+    // A malformed stored geometry is reported, and creation goes on: the
+    // patient's fields must not be lost over it.
+    QString error;
+    if (!RestoreWindowGeometry(this, m_settingsFile, &error))
+        showErrorBox(error);
     FillFontList(*Polices);
+    for (const Page &page : m_pages) {
+        const QString designed = kPageDesigns[page.number - 1].caption.toString();
+        PageControl1->setTabText(page.number - 1,
+                                 ReadSettingString(u"TITRE"_s, pageKey(page), designed, m_settingsFile));
+    }
+    for (const Page &page : m_pages) {
+        page.splitter->setSizedWidth(
+            ReadSettingInteger(u"OPTIONS"_s, pageKey(page), page.splitter->sizedWidth(), m_settingsFile));
+    }
+    BuildFieldTable(ValueListEditor1->fieldTable(), m_fieldArgument);
 }
 
 void TForm1::FormShow()
 {
+    for (Page &page : m_pages) {
+        // The page its preview will show anyway, shown first: the template is
+        // then laid out once, at the editor's real width.
+        if (QFileInfo(TemplateFilePath(page.number, m_templateDirectory)).isFile())
+            PageControl1->setCurrentIndex(page.number - 1);
+        const TemplateLoadResult loaded =
+            LoadTemplateFile(page.number, page.editor->document(), m_templateDirectory);
+        page.templateState = loaded.state;
+        if (!loaded) {
+            // The pages after it stay NotReached: shutdown leaves their files alone.
+            showErrorBox(loaded.errorMessage);
+            return;
+        }
+        if (loaded.state == TemplateFileState::Loaded)
+            page.visu->trigger();
+    }
+    const int stored = ReadSettingInteger(u"OPTIONS"_s, u"TAB"_s, 0, m_settingsFile);
+    if (pageAt(stored))
+        PageControl1->setCurrentIndex(stored);
 }
 
+// Centred on the primary screen whatever position was restored; the size
+// restored stays. Before the first show the frame is not known and the size
+// stands for the outer size (RestoreWindowGeometry).
+void TForm1::placeOnFirstShow()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect whole = screen->geometry();
+    const QRect desktop = screen->virtualGeometry();
+    const QSize outer = frameGeometry().size();
+    const int left = whole.left() + (whole.width() - outer.width()) / 2;
+    const int top = whole.top() + (whole.height() - outer.height()) / 2;
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    move(qMax(left, desktop.left()), qMax(top, desktop.top()));
+}
+
+// Every step is tried, so that a settings file that cannot be written does
+// not cost the templates, and the failures are shown together.
 void TForm1::FormClose()
 {
+    QStringList errors;
+    QString error;
+    const auto check = [&errors, &error](bool ok) {
+        if (!ok && !errors.contains(error))
+            errors.append(error);
+    };
+    check(SaveWindowGeometry(this, m_settingsFile, &error));
+    for (Page &page : m_pages) {
+        if (!mayWriteBackTemplate(page.templateState, page.number, m_templateDirectory))
+            continue;
+        const bool saved = SaveTemplateFile(page.number, *page.editor->document(), &error, m_templateDirectory);
+        if (saved)
+            page.templateState = TemplateFileState::Loaded;
+        check(saved);
+    }
+    for (const Page &page : m_pages)
+        check(WriteSettingInteger(u"OPTIONS"_s, pageKey(page), page.splitter->sizedWidth(), m_settingsFile, &error));
+    check(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, PageControl1->currentIndex(), m_settingsFile, &error));
+    if (!errors.isEmpty())
+        ShowInfo(u"FormClose >"_s + errors.join(u"\r\n"_s));
 }
 
-void TForm1::ValueListEditor1DblClick()
-{
-}
-
-void TForm1::RichEdit11DblClick()
-{
-}
-
-void TForm1::RichEdit22DblClick()
-{
-}
-
-void TForm1::RichEdit33DblClick()
-{
-}
-
-void TForm1::RichEdit44DblClick()
-{
-}
-
-void TForm1::btn_saveClick()
-{
-}
+// Page commands.
 
 void TForm1::btn_visu4Click()
 {
+    if (Page *page = activePage())
+        page->visu->trigger();
 }
 
 void TForm1::btn_copyClick()
 {
+    if (Page *page = activePage())
+        page->copy->trigger();
 }
 
-void TForm1::itre1Click()
+void TForm1::btn_saveClick()
 {
+    if (Page *page = activePage())
+        page->save->trigger();
 }
 
-void TForm1::ITRE2Click()
+void TForm1::RichEdit11DblClick() { copyAndClose(m_pages[0]); }
+void TForm1::RichEdit22DblClick() { copyAndClose(m_pages[1]); }
+void TForm1::RichEdit33DblClick() { copyAndClose(m_pages[2]); }
+void TForm1::RichEdit44DblClick() { copyAndClose(m_pages[3]); }
+
+// The copy comes first, whatever the answer.
+void TForm1::copyAndClose(Page &page)
 {
+    page.copy->trigger();
+    if (!page.confirmClose || showMessageDialog(MessageKind::Confirmation, u"Fermer ?"_s))
+        close();
 }
 
-void TForm1::ITRE3Click()
+void TForm1::ValueListEditor1DblClick()
 {
+    if (Page *page = activePage())
+        insertField(*page);
 }
 
-void TForm1::ITRE4Click()
+// The placeholder of the field list's current row goes in place of the
+// template's selection, the caret after it, then the page is previewed.
+//
+// The insertion is kept out of the undo history: undo is switched off
+// around it, which also empties the history, as the positions of the edits
+// recorded before would no longer match the text.
+void TForm1::insertField(Page &page)
 {
+    QTextDocument *document = page.editor->document();
+    QTextCursor cursor = page.editor->textCursor();
+    document->setUndoRedoEnabled(false);
+    cursor.insertText(insertionText(ValueListEditor1->CurrentFieldNumber()));
+    document->setUndoRedoEnabled(true);
+    page.editor->setTextCursor(cursor);
+    page.visu->trigger();
 }
+
+// Page titles.
+
+void TForm1::itre1Click() { rename(m_pages[0]); }
+void TForm1::ITRE2Click() { rename(m_pages[1]); }
+void TForm1::ITRE3Click() { rename(m_pages[2]); }
+void TForm1::ITRE4Click() { rename(m_pages[3]); }
+
+void TForm1::rename(Page &page)
+{
+    const int index = page.number - 1;
+    const std::optional<QString> title =
+        showInputDialog(u"TITRE"_s, u"Entrez un nouveau titre pour la page "_s + QString::number(page.number),
+                        PageControl1->tabText(index), 255);
+    if (!title)
+        return;
+    // Shown before it is written: the tab keeps it even when the write fails.
+    PageControl1->setTabText(index, *title);
+    QString error;
+    if (!WriteSettingString(u"TITRE"_s, pageKey(page), *title, m_settingsFile, &error))
+        showErrorBox(error);
+}
+
+// Command-line tools.
 
 void TForm1::Miseenformedelalignedecommande1Click()
 {
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const std::optional<QString> reworked = reworkCommandLine(clipboard->text());
+    if (!reworked) {
+        showMessageDialog(MessageKind::Warning,
+                          u"Le traitement de la ligne de commande se fait dans le presse papier\r\n\r\n"
+                          u"FUSATO n'a pas trouvé de champ au format \"£CHAMP:KERBALO#\" dans le presse papier !"_s);
+        return;
+    }
+    clipboard->setText(*reworked);
+    showMessageDialog(MessageKind::Information,
+                      u"La ligne de commande correctement mise en forme est actuellemnt dans le presse papier\r\n\r\n"
+                      u"Vous pouver la recoller dans le raccourci KERBALO de la passerelle.(CTRL+V)\r\n\r\n"_s
+                          + *reworked);
 }
 
-void TForm1::mnu_ligneclick(QAction *)
+void TForm1::mnu_ligneclick(QAction *entry)
 {
+    const QString line = standardCommandLines().value(entry->data().toInt());
+    if (line.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(line);
+    ShowInfo(u"Copié"_s);
 }

@@ -29,7 +29,18 @@ class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // What a start needs from outside: the patient's fields, as the gateway
+    // passed them, and where the state of the last run is kept.
+    struct Startup
+    {
+        QString fieldArgument;     // empty: the usage message, then the default fields
+        QString settingsFile;      // empty: SettingsFilePath()
+        QString templateDirectory; // empty: ProgramDirectory()
+    };
+
+    // Builds the window and restores what can be restored before it shows
+    // (FormCreate); the templates are loaded and previewed at the first show.
+    explicit TForm1(const Startup &startup, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // One tab page: its template, its preview and the commands that serve it.
@@ -44,6 +55,8 @@ public:
         QAction *visu = nullptr;                       // visuN
         QAction *copy = nullptr;                       // CopyN
         QAction *save = nullptr;                       // SaveN
+        // A double-click on the preview asks "Fermer ?" before closing.
+        bool confirmClose = true;
         // Whether shutdown may write the editor back into the template file.
         fusato::TemplateFileState templateState = fusato::TemplateFileState::NotReached;
     };
@@ -55,6 +68,8 @@ public:
     // Where the template files are; empty for beside the executable.
     QString templateDirectory() const { return m_templateDirectory; }
     void setTemplateDirectory(const QString &directory) { m_templateDirectory = directory; }
+    // The settings file; empty for the one beside the executable.
+    QString settingsFile() const { return m_settingsFile; }
 
     // Brings the actions' enabled and checked states up to date with the
     // focused control; runs whenever the program falls idle.
@@ -170,8 +185,16 @@ private:
     void preview(Page &page);
     void copy(Page &page);
     void save(Page &page);
+    void copyAndClose(Page &page);
+    void insertField(Page &page);
+    void rename(Page &page);
+
+    void loadAndPreviewTemplates();
+    void placeOnFirstShow();
 
     std::array<Page, 4> m_pages;
+    QString m_fieldArgument;
+    QString m_settingsFile;
     QString m_templateDirectory;
     QList<QPair<QAction *, Command>> m_commands;
     QActionGroup *m_alignGroup = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -53,6 +55,24 @@ bool showMessageDialog(MessageKind kind, const QString &text)
         return runBox(QMessageBox::Question, QStringLiteral("Confirmer"), text, true);
     }
     return false;
+}
+
+std::optional<QString> showInputDialog(const QString &caption, const QString &prompt, const QString &text,
+                                       int maxLength)
+{
+    QInputDialog dialog;
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annuler"));
+    if (auto *line = dialog.findChild<QLineEdit *>())
+        line->setMaxLength(maxLength);
+    // Shown, the box selects its whole text.
+    dialog.setTextValue(text);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 QString errorBoxText(const QString &message)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace fusato {
@@ -21,6 +23,13 @@ enum class MessageKind { Warning, Error, Information, Confirmation };
 // offers "OK" (default) and "Annuler" (Escape); the others offer "OK".
 // Returns true when the user chose OK.
 bool showMessageDialog(MessageKind kind, const QString &text);
+
+// The input dialog: the caption, the prompt beside a one-line box that
+// holds text wholly selected and takes at most maxLength characters, "OK"
+// (default) and "Annuler" (Escape). The text as typed when the user chose
+// OK, nothing otherwise.
+std::optional<QString> showInputDialog(const QString &caption, const QString &prompt, const QString &text,
+                                       int maxLength);
 
 // The box for an error that no command caught: captioned with the
 // application title, with the stop icon. A full stop is added when the

@@ -120,8 +120,8 @@ bool SaveWindowGeometry(QWidget *window, const QString &path, QString *errorMess
 
 bool RestoreWindowGeometry(QWidget *window, const QString &path, QString *errorMessage)
 {
-    const QString stored = ReadSettingString(ExecutableBaseName(false), window->objectName(),
-                                             formatWindowGeometry(outerFrame(window)), path);
+    const QString own = formatWindowGeometry(outerFrame(window));
+    const QString stored = ReadSettingString(ExecutableBaseName(false), window->objectName(), own, path);
     QSize workArea(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         workArea = screen->availableGeometry().size();
@@ -130,7 +130,8 @@ bool RestoreWindowGeometry(QWidget *window, const QString &path, QString *errorM
     const bool ok = applyWindowGeometry(
         stored, workArea, [window] { return outerFrame(window); },
         [window](const WindowFrame &frame) { setOuterFrame(window, frame); }, errorMessage);
-    if (!frameKnown)
+    // A window that keeps its own geometry keeps its own inside too.
+    if (!frameKnown && stored != own)
         FrameFitter::fitWhenKnown(window);
     return ok;
 }
