@@ -251,6 +251,23 @@ static std::unique_ptr<QStringDecoder> decoderForCodePage(int number)
     return nullptr;
 }
 
+// Windows-1252, the code page of nearly every RTF file, is built in: asking
+// ICU for it would load ICU's converters into every start of the program.
+// Its five unassigned bytes stand for the C1 controls, as ICU has them.
+static QString windows1252Table()
+{
+    static constexpr char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString table(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        table[b] = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
+    return table;
+}
+
 static bool isMultiByteCodePage(int number)
 {
     return number == 932 || number == 936 || number == 949 || number == 950 || number == 1361
@@ -982,13 +999,14 @@ CodePage *RtfReader::codePage(int number)
         return it->second.get();
     auto page = std::make_unique<CodePage>();
     page->number = number;
-    page->decoder = decoderForCodePage(number);
+    if (number != 1252)
+        page->decoder = decoderForCodePage(number);
     if (!page->decoder) {
         page->number = 1252;
-        page->decoder = decoderForCodePage(1252);
+        page->table = windows1252Table();
     }
     page->multiByte = isMultiByteCodePage(page->number);
-    if (!page->multiByte) {
+    if (!page->multiByte && page->decoder) {
         page->table.resize(256);
         for (int b = 0; b < 256; ++b) {
             const char byte = char(b);

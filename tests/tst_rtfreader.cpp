@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextFragment>
@@ -492,6 +493,17 @@ void tst_RtfReader::text_data()
     QTest::newRow("symbol font keeps bytes")
         << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1 \\'b7a}") << QStringList{ u"\u00B7a"_s };
     QTest::newRow("bin data skipped") << rtfDocument("a\\bin3 {}\\b") << QStringList{ u"ab"_s };
+    {
+        // The built-in Windows-1252 table against the system's converter.
+        QByteArray escapes;
+        QByteArray bytes;
+        for (int b = 0x80; b < 0x100; ++b) {
+            escapes += "\\'" + QByteArray::number(b, 16);
+            bytes += char(b);
+        }
+        QStringDecoder cp1252("windows-1252", QStringConverter::Flag::Stateless);
+        QTest::newRow("every 8-bit byte of 1252") << rtfDocument(escapes) << QStringList{ cp1252.decode(bytes) };
+    }
     QTest::newRow("bin past the end") << rtfDocument("a\\bin2000000000 xyz") << QStringList{ u"a"_s };
 }
 
