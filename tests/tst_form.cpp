@@ -1,5 +1,6 @@
 #include "collapsiblesplitter.h"
-#include "commandlines.h"
+#include "commandbutton.h"
+#include "commandlinetools.h"
 #include "completingcombobox.h"
 #include "fieldtable.h"
 #include "imagelist.h"
@@ -119,6 +120,7 @@ private:
     void focusTarget(const QString &setup);
     QWidget *openedMenuAfterRightClick(QWidget *widget, QPoint pos = {});
 
+    std::unique_ptr<QTemporaryDir> m_dir; // the program directory: settings and templates
     std::unique_ptr<TForm1> m_window;
 };
 
@@ -171,7 +173,13 @@ void tst_Form::initTestCase()
 void tst_Form::init()
 {
     QGuiApplication::clipboard()->clear();
-    m_window = std::make_unique<TForm1>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    TForm1::Startup startup;
+    startup.fieldArgument = u"M.;DUPONT;Jean"_s;
+    startup.settingsFile = m_dir->filePath(u"fusato.INI"_s);
+    startup.templateDirectory = m_dir->path();
+    m_window = std::make_unique<TForm1>(startup);
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -180,6 +188,7 @@ void tst_Form::init()
 void tst_Form::cleanup()
 {
     m_window.reset();
+    m_dir.reset();
     qApp->setStyleSheet(QString());
     qApp->setPalette(QApplication::style()->standardPalette());
 }
@@ -282,6 +291,42 @@ void tst_Form::controlTree()
     QVERIFY2(parent, qPrintable(name + u" is not inside "_s + ancestor));
 }
 
+// The rows of the button's picture that change when change() is applied.
+static QPair<int, int> rowsChangedBy(QToolButton *button, const std::function<void()> &change)
+{
+    const QImage before = button->grab().toImage();
+    change();
+    const QImage after = button->grab().toImage();
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < qMin(before.height(), after.height()); ++y) {
+        for (int x = 0; x < qMin(before.width(), after.width()); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y)) {
+                if (first < 0)
+                    first = y;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// Whether the button draws its image below its caption, both visible.
+static bool imageBelowCaption(QToolButton *button)
+{
+    const QIcon icon = button->icon();
+    const QString text = button->text();
+    QAction *action = button->defaultAction();
+    const auto setIcon = [&](const QIcon &i) { action ? action->setIcon(i) : button->setIcon(i); };
+    const auto setText = [&](const QString &t) { action ? action->setText(t) : button->setText(t); };
+    const QPair<int, int> image = rowsChangedBy(button, [&] { setIcon(QIcon()); });
+    setIcon(icon);
+    const QPair<int, int> caption = rowsChangedBy(button, [&] { setText(QString()); });
+    setText(text);
+    return image.first >= 0 && caption.first >= 0 && caption.second < image.first;
+}
+
 void tst_Form::layout()
 {
     QCOMPARE(m_window->objectName(), u"Form1"_s);
@@ -305,7 +350,8 @@ void tst_Form::layout()
     QCOMPARE(m_window->btn_visu->geometry(), QRect(101, 1, 100, 41));
     QCOMPARE(m_window->Button2->geometry(), QRect(940 - 1 - 100, 1, 100, 41));
     QCOMPARE(m_window->btn_copy->geometry(), QRect(201, 1, 940 - 1 - 100 - 201, 41));
-    QCOMPARE(m_window->btn_save->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    for (QToolButton *button : {m_window->btn_save, m_window->btn_visu, m_window->btn_copy, m_window->Button2})
+        QVERIFY2(imageBelowCaption(button), qPrintable(button->objectName()));
     QCOMPARE(m_window->btn_save->text(), u"Enregistrer"_s);
     QCOMPARE(m_window->btn_visu->text(), u"Aperçu"_s);
     QCOMPARE(m_window->btn_copy->text(), u"Copier"_s);
@@ -323,9 +369,10 @@ void tst_Form::layout()
     QVERIFY(m_window->ComboBox1->isEditable());
     QVERIFY(m_window->Polices->isEditable());
 
-    // Pages: page 4 on show, tabs "1" to "4" in blue Tahoma 10.
+    // Pages: page 1 on show (page 4 as built gives way to the stored page,
+    // page 1 by default), tabs "1" to "4" in blue Tahoma 10.
     QCOMPARE(m_window->PageControl1->count(), 4);
-    QCOMPARE(m_window->PageControl1->currentIndex(), 3);
+    QCOMPARE(m_window->PageControl1->currentIndex(), 0);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(m_window->PageControl1->tabText(i), QString::number(i + 1));
     QTabBar *tabs = m_window->PageControl1->tabBar();
@@ -534,7 +581,7 @@ void tst_Form::menus()
     QCOMPARE(lines[0]->objectName(), u"NM1"_s);
     for (int i = 0; i < 2; ++i) {
         // The caption is the command line itself; no mnemonic may eat a character.
-        QCOMPARE(lines[i]->text(), kStandardCommandLines[i].toString());
+        QCOMPARE(lines[i]->text(), standardCommandLines().at(i));
         QVERIFY(!lines[i]->text().contains(u'&'));
     }
 
