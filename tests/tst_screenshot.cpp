@@ -12,9 +12,11 @@
 #include "messages.h"
 #include "pagecontrol.h"
 #include "richedit.h"
+#include "settings.h"
 #include "stylemanager.h"
 #include "translations.h"
 #include "valuelisteditor.h"
+#include "xvfbserver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -87,7 +90,16 @@ static int runChild(int argc, char *argv[])
     fusato::installQtTranslations(app);
     fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
 
-    TForm1 window;
+    // A program directory of its own, whose settings show page 4.
+    QTemporaryDir programDir;
+    const QString settings = programDir.filePath(u"fusato.INI"_s);
+    if (!fusato::WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, 3, settings))
+        return 3;
+    TForm1::Startup startup;
+    startup.fieldArgument = u"M.;DUPONT;Jean;12 rue des Lilas;75001;Paris;0102030405"_s;
+    startup.settingsFile = settings;
+    startup.templateDirectory = programDir.path();
+    TForm1 window(startup);
     fillSampleContent(window);
     window.move(0, 0);
     window.show();
@@ -153,30 +165,14 @@ static int distinctColours(const QImage &image)
 
 void tst_Screenshot::windowPictures()
 {
-    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
-    if (xvfb.isEmpty())
-        QSKIP("Xvfb is not installed (scripts/install-deps --test)");
-
-    QProcess server;
-    // -displayfd 1: the server picks a free display and writes its number to
-    // its standard output once it accepts connections.
-    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s,
-                        u"-screen"_s, u"1"_s, u"2400x1200x24"_s, u"-nolisten"_s,
-                        u"tcp"_s});
-    QVERIFY2(server.waitForStarted(5000), qPrintable(server.errorString()));
-    QString display;
-    for (int i = 0; i < 100 && display.isEmpty(); ++i) {
-        server.waitForReadyRead(100);
-        const QByteArray line = server.readAllStandardOutput().trimmed();
-        if (!line.isEmpty())
-            display = u":"_s + QString::fromLatin1(line);
+    XvfbServer server;
+    QString error;
+    // Screen 1 is large enough for the window at twice the size.
+    if (!server.start({u"1280x800x24"_s, u"2400x1200x24"_s}, &error)) {
+        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
+            QSKIP(qPrintable(error));
+        QFAIL(qPrintable(error));
     }
-    auto stopServer = qScopeGuard([&] {
-        server.terminate();
-        if (!server.waitForFinished(3000))
-            server.kill();
-    });
-    QVERIFY2(!display.isEmpty(), "Xvfb gave no display number");
 
     const QString outputDir = QCoreApplication::applicationDirPath();
     QStringList pictures = shotNames();
@@ -186,13 +182,9 @@ void tst_Screenshot::windowPictures()
 
     auto runChild = [&](bool highDensity) {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Screen 1 is large enough for the window at twice the size.
-        env.insert(u"DISPLAY"_s, display + (highDensity ? u".1"_s : u".0"_s));
-        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        QProcessEnvironment env = server.environment();
+        env.insert(u"DISPLAY"_s, server.display() + (highDensity ? u".1"_s : u".0"_s));
         env.insert(QString::fromLatin1(kChildVariable), outputDir);
-        env.remove(u"XAUTHORITY"_s);
-        env.remove(u"QT_SCALE_FACTOR"_s);
         if (highDensity)
             env.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
         child.setProcessEnvironment(env);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A private X server for the tests that need a real display: Xvfb picks a
+// free display itself (-displayfd) and stops with this object.
+class XvfbServer
+{
+public:
+    XvfbServer() = default;
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+    // screens: one "WIDTHxHEIGHTxDEPTH" per screen. False with a reason when
+    // Xvfb is missing or gives no display.
+    bool start(const QStringList &screens, QString *errorMessage);
+    void stop();
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    // ":N", for DISPLAY.
+    QString display() const { return m_display; }
+    // The environment of a program shown on this display.
+    QProcessEnvironment environment(const QString &platform = QStringLiteral("xcb")) const;
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
