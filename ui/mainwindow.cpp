@@ -829,13 +829,16 @@ void TForm1::FormShow()
     for (Page &page : m_pages) {
         // The page its preview will show anyway, shown first: the template is
         // then laid out once, at the editor's real width.
+        const int shown = PageControl1->currentIndex();
         if (QFileInfo(TemplateFilePath(page.number, m_templateDirectory)).isFile())
             PageControl1->setCurrentIndex(page.number - 1);
         const TemplateLoadResult loaded =
             LoadTemplateFile(page.number, page.editor->document(), m_templateDirectory);
         page.templateState = loaded.state;
         if (!loaded) {
-            // The pages after it stay NotReached: shutdown leaves their files alone.
+            // The pages after it stay NotReached: shutdown leaves their files
+            // alone. The page last previewed stays on show.
+            PageControl1->setCurrentIndex(shown);
             showErrorBox(loaded.errorMessage);
             return;
         }
