@@ -1,0 +1,427 @@
+// The real program on a private X server, driven and read from outside as
+// the practice software and the user's other programs meet it: started with
+// the patient's fields from a program directory of its own, keys and clicks
+// sent with xdotool, the clipboard read with xclip, the files read back.
+
+#include "richtextio.h"
+#include "settings.h"
+#include "xvfbserver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+static const QString kFields = u"M.;DUPONT;Jean"_s;
+static const QString kWindowTitle = u"Fusato 1.0 pour Kerbalo"_s;
+
+// The templates, in RTF as a word processor writes them, and what they give
+// with kFields.
+static QByteArray templateRtf(int page)
+{
+    switch (page) {
+    case 1:
+        return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+               "\\f0\\fs20 Bonjour {\\b \\'a30#} \\'a31# \\'a32#, page 1\\par}";
+    case 2:
+        return "{\\rtf1\\ansi\\ansicpg1252 Madame {\\i \\'a31#}, page 2\\par}";
+    case 4:
+        return "{\\rtf1\\ansi\\ansicpg1252 Docteur \\'a31#, page 4\\par}";
+    default:
+        return "{\\rtf1\\ansi\\ansicpg1252 Cher \\'a32# {\\b \\'a31#}, page 3\\par}";
+    }
+}
+
+static QString merged(int page)
+{
+    switch (page) {
+    case 1:
+        return u"Bonjour M. DUPONT Jean, page 1"_s;
+    case 2:
+        return u"Madame DUPONT, page 2"_s;
+    case 4:
+        return u"Docteur DUPONT, page 4"_s;
+    default:
+        return u"Cher Jean DUPONT, page 3"_s;
+    }
+}
+
+// Waits until condition holds, looking every 50 ms.
+static bool waitFor(const std::function<bool()> &condition, int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+class tst_ProgramE2e : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startCopiesAndQuitSaves();
+    void restartShowsStoredPage();
+    void previewDoubleClickClosesAndKeepsTheLetter();
+    void unwritableSettingsKeepTemplates();
+
+private:
+    QString programPath(const QString &name) const { return m_dir->filePath(name); }
+    QString settingsFile() const { return programPath(u"fusato.INI"_s); }
+    QString setting(const QString &section, const QString &key) const
+    {
+        return fusato::ReadSettingString(section, key, u"<absent>"_s, settingsFile());
+    }
+    bool writeTemplate(int page);
+    QString templateText(int page) const;
+
+    QByteArray tool(const QString &program, const QStringList &arguments, int *exitCode = nullptr) const;
+    QByteArray xdotool(const QStringList &arguments, int *exitCode = nullptr) const
+    {
+        return tool(u"xdotool"_s, arguments, exitCode);
+    }
+    QByteArray paste(const QString &target) const
+    {
+        return tool(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, target});
+    }
+    bool waitForClipboard(const QString &text);
+    bool takeClipboard();
+
+    bool startProgram();
+    bool waitForExit();
+    // The visible top-level windows of the program whose name matches.
+    QStringList windows(const QString &namePattern) const;
+    QRect windowGeometry(const QString &window) const;
+    bool pressKeys(const QString &window, const QString &keys);
+    bool click(QPoint position, int count);
+    QList<qint64> keepers() const;
+
+    XvfbServer m_server;
+    std::unique_ptr<QTemporaryDir> m_dir; // the program directory
+    QProcess m_program;
+    QString m_window;
+};
+
+void tst_ProgramE2e::initTestCase()
+{
+    for (const char *name : {"Xvfb", "xdotool", "xclip"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
+            QFAIL(qPrintable(u"%1 is missing: run scripts/install-deps --test"_s.arg(QString::fromLatin1(name))));
+    }
+    QString error;
+    QVERIFY2(m_server.start({u"1920x1080x24"_s}, &error), qPrintable(error));
+}
+
+void tst_ProgramE2e::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    for (const QString &executable : {QStringLiteral(FUSATO_EXECUTABLE), QStringLiteral(FUSATO_CLIPBOARD_KEEPER)}) {
+        const QString copy = programPath(QFileInfo(executable).fileName());
+        QVERIFY(QFile::copy(executable, copy));
+    }
+    m_window.clear();
+}
+
+void tst_ProgramE2e::cleanup()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.kill();
+        m_program.waitForFinished(10000);
+    }
+    // Another program copies: the keeper of the last letter, if any, ends.
+    takeClipboard();
+    QVERIFY2(waitFor([this] { return keepers().isEmpty(); }, 10000), "a clipboard keeper lingers");
+    QFile::setPermissions(settingsFile(), QFile::ReadOwner | QFile::WriteOwner);
+    m_dir.reset();
+}
+
+bool tst_ProgramE2e::writeTemplate(int page)
+{
+    QFile file(programPath(u"fusato_%1.rtf"_s.arg(page)));
+    const QByteArray rtf = templateRtf(page);
+    return file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size();
+}
+
+QString tst_ProgramE2e::templateText(int page) const
+{
+    QFile file(programPath(u"fusato_%1.rtf"_s.arg(page)));
+    QTextDocument document;
+    if (!file.open(QIODevice::ReadOnly) || !fusato::loadRichText(file.readAll(), &document))
+        return u"<unreadable>"_s;
+    return document.toPlainText();
+}
+
+QByteArray tst_ProgramE2e::tool(const QString &program, const QStringList &arguments, int *exitCode) const
+{
+    QProcess process;
+    process.setProcessEnvironment(m_server.environment());
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        if (exitCode)
+            *exitCode = -1;
+        return {};
+    }
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+bool tst_ProgramE2e::waitForClipboard(const QString &text)
+{
+    return waitFor([&] { return QString::fromUtf8(paste(u"UTF8_STRING"_s)) == text; }, 30000);
+}
+
+// Another program takes the clipboard: xclip serves "fin" from the
+// background until the next program copies or the server ends.
+bool tst_ProgramE2e::takeClipboard()
+{
+    QProcess xclip;
+    xclip.setProcessEnvironment(m_server.environment());
+    xclip.setStandardOutputFile(QProcess::nullDevice());
+    xclip.setStandardErrorFile(QProcess::nullDevice());
+    xclip.start(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s});
+    if (!xclip.waitForStarted(10000))
+        return false;
+    xclip.write("fin");
+    xclip.closeWriteChannel();
+    xclip.waitForFinished(10000);
+    return waitForClipboard(u"fin"_s);
+}
+
+bool tst_ProgramE2e::startProgram()
+{
+    m_program.setProcessEnvironment(m_server.environment());
+    m_program.setWorkingDirectory(m_dir->path());
+    m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_program.setStandardOutputFile(QProcess::nullDevice());
+    m_program.start(programPath(u"fusato"_s), {kFields});
+    if (!m_program.waitForStarted(30000))
+        return false;
+    QStringList found;
+    const bool shown = waitFor([&] {
+        found = windows(QRegularExpression::escape(kWindowTitle));
+        return !found.isEmpty() || m_program.state() == QProcess::NotRunning;
+    }, 60000);
+    if (!shown || found.isEmpty())
+        return false;
+    m_window = found.first();
+    return true;
+}
+
+bool tst_ProgramE2e::waitForExit()
+{
+    if (m_program.state() != QProcess::NotRunning && !m_program.waitForFinished(60000)) {
+        qWarning("the program is still running");
+        return false;
+    }
+    if (m_program.exitStatus() != QProcess::NormalExit || m_program.exitCode() != 0) {
+        qWarning("the program ended with status %d, code %d", int(m_program.exitStatus()), m_program.exitCode());
+        return false;
+    }
+    return true;
+}
+
+QStringList tst_ProgramE2e::windows(const QString &namePattern) const
+{
+    const QByteArray ids = xdotool({u"search"_s, u"--all"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                    QString::number(m_program.processId()), u"--name"_s, namePattern});
+    return QString::fromLatin1(ids).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QRect tst_ProgramE2e::windowGeometry(const QString &window) const
+{
+    QMap<QString, int> values;
+    const QString shell = QString::fromLatin1(xdotool({u"getwindowgeometry"_s, u"--shell"_s, window}));
+    for (const QString &line : shell.split(u'\n', Qt::SkipEmptyParts))
+        values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
+    return QRect(values.value(u"X"_s), values.value(u"Y"_s), values.value(u"WIDTH"_s), values.value(u"HEIGHT"_s));
+}
+
+bool tst_ProgramE2e::pressKeys(const QString &window, const QString &keys)
+{
+    int status = -1;
+    xdotool({u"windowfocus"_s, u"--sync"_s, window, u"key"_s, u"--clearmodifiers"_s, keys}, &status);
+    return status == 0;
+}
+
+bool tst_ProgramE2e::click(QPoint position, int count)
+{
+    int status = -1;
+    xdotool({u"mousemove"_s, u"--sync"_s, QString::number(position.x()), QString::number(position.y()),
+             u"click"_s, u"--repeat"_s, QString::number(count), u"--delay"_s, u"80"_s, u"1"_s},
+            &status);
+    return status == 0;
+}
+
+// The keepers that our copy of the program started, found by their executable.
+QList<qint64> tst_ProgramE2e::keepers() const
+{
+    QList<qint64> pids;
+    const QString keeper = QFileInfo(programPath(u"fusato-clipboard"_s)).canonicalFilePath();
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(entry)).symLinkTarget();
+        exe.remove(u" (deleted)"_s);
+        if (!keeper.isEmpty() && exe == keeper)
+            pids.append(pid);
+    }
+    return pids;
+}
+
+// Started with the fields, the program previews every stored template and
+// leaves the last one on the clipboard in every format; Ctrl+Q keeps its
+// state and the four templates.
+void tst_ProgramE2e::startCopiesAndQuitSaves()
+{
+    QVERIFY(writeTemplate(1));
+    QVERIFY(writeTemplate(3));
+    QVERIFY(takeClipboard());
+
+    QVERIFY(startProgram());
+    QVERIFY2(waitForClipboard(merged(3)), paste(u"UTF8_STRING"_s).constData());
+    const QByteArray rtf = paste(u"text/rtf"_s);
+    QVERIFY2(rtf.startsWith("{\\rtf") && rtf.contains("DUPONT") && rtf.contains("page 3") && !rtf.contains("\\'a3"),
+             rtf.constData());
+    const QByteArray html = paste(u"text/html"_s);
+    QVERIFY2(html.contains("Jean") && html.contains("DUPONT") && html.contains("page 3"), html.constData());
+
+    // Centred on the screen, at its size as built.
+    const QRect frame = windowGeometry(m_window);
+    QVERIFY(frame.width() > 1000);
+    QVERIFY2(qAbs(frame.center().x() - 960) <= 2 && qAbs(frame.center().y() - 540) <= 2,
+             qPrintable(u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+
+    QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
+    QVERIFY(waitForExit());
+    QVERIFY2(QRegularExpression(u"^-?\\d+:-?\\d+:\\d+:\\d+$"_s).match(setting(u"fusato"_s, u"Form1"_s)).hasMatch(),
+             qPrintable(setting(u"fusato"_s, u"Form1"_s)));
+    QCOMPARE(setting(u"OPTIONS"_s, u"TAB1"_s), u"198"_s);
+    for (const QString &key : {u"TAB2"_s, u"TAB3"_s, u"TAB4"_s})
+        QCOMPARE(setting(u"OPTIONS"_s, key), u"204"_s);
+    QCOMPARE(setting(u"OPTIONS"_s, u"TAB"_s), u"0"_s);
+    QCOMPARE(templateText(1), u"Bonjour £0# £1# £2#, page 1"_s);
+    QCOMPARE(templateText(2), QString());
+    QCOMPARE(templateText(3), u"Cher £2# £1#, page 3"_s);
+    QCOMPARE(templateText(4), QString());
+    // The letter is still there to paste.
+    QCOMPARE(QString::fromUtf8(paste(u"UTF8_STRING"_s)), merged(3));
+}
+
+// Started again, the program shows the stored page once it has previewed
+// every template: "Aperçu" then previews that page. A title kept in the
+// settings file outlives the runs (the tab captions themselves show only as
+// pixels).
+void tst_ProgramE2e::restartShowsStoredPage()
+{
+    for (int page = 1; page <= 4; ++page)
+        QVERIFY(writeTemplate(page));
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(4)));
+    QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
+    QVERIFY(waitForExit());
+
+    QVERIFY(fusato::WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, 1, settingsFile()));
+    QVERIFY(fusato::WriteSettingString(u"TITRE"_s, u"TAB3"_s, u"Courrier"_s, settingsFile()));
+    QVERIFY(takeClipboard());
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(4)));
+
+    // "Aperçu": 100 pixels wide, after the 161-pixel field list and the
+    // 100-pixel "Enregistrer", in the 43-pixel panel at the bottom.
+    const QRect frame = windowGeometry(m_window);
+    QVERIFY(click(frame.topLeft() + QPoint(161 + 100 + 50, frame.height() - 22), 1));
+    QVERIFY2(waitForClipboard(merged(2)), paste(u"UTF8_STRING"_s).constData());
+
+    QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
+    QVERIFY(waitForExit());
+    QCOMPARE(setting(u"OPTIONS"_s, u"TAB"_s), u"1"_s);
+    QCOMPARE(setting(u"TITRE"_s, u"TAB3"_s), u"Courrier"_s);
+}
+
+// A double-click on page 1's preview copies it and ends the program; the
+// letter can still be pasted once the program is gone.
+void tst_ProgramE2e::previewDoubleClickClosesAndKeepsTheLetter()
+{
+    QVERIFY(writeTemplate(1));
+    QVERIFY(writeTemplate(3));
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(3)));
+
+    // Page 1's preview fills the page right of its template (198 pixels)
+    // and the splitter (9 pixels), after the field list.
+    const QRect frame = windowGeometry(m_window);
+    QVERIFY(click(frame.topLeft() + QPoint(161 + 198 + 9 + 300, frame.height() / 2), 2));
+    QVERIFY(waitForExit());
+
+    QCOMPARE(QString::fromUtf8(paste(u"UTF8_STRING"_s)), merged(1));
+    const QByteArray rtf = paste(u"text/rtf"_s);
+    QVERIFY2(rtf.startsWith("{\\rtf") && rtf.contains("page 1"), rtf.constData());
+    QCOMPARE(keepers().size(), 1);
+    QCOMPARE(setting(u"OPTIONS"_s, u"TAB"_s), u"0"_s);
+}
+
+// A settings file that cannot be written: closing shows the "FormClose >"
+// box, and the templates are saved all the same.
+void tst_ProgramE2e::unwritableSettingsKeepTemplates()
+{
+    QVERIFY(writeTemplate(1));
+    // Read-only when permissions bind; for root, a directory in its place.
+    QFile settings(settingsFile());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("[OPTIONS]\nTAB=0\n");
+    settings.close();
+    QFile::setPermissions(settingsFile(), QFile::ReadOwner);
+    if (settings.open(QIODevice::ReadWrite)) {
+        settings.close();
+        QVERIFY(QFile::remove(settingsFile()));
+        QVERIFY(QDir(m_dir->path()).mkdir(u"fusato.INI"_s));
+    }
+
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(1)));
+    QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
+
+    // The box carries the program's name alone (the executable's name,
+    // "fusato" here).
+    QStringList boxes;
+    QVERIFY(waitFor([&] { return !(boxes = windows(u"^fusato$"_s)).isEmpty(); }, 60000));
+    QCOMPARE(m_program.state(), QProcess::Running);
+    for (int page = 2; page <= 4; ++page)
+        QVERIFY(QFileInfo(programPath(u"fusato_%1.rtf"_s.arg(page))).isFile());
+    QCOMPARE(templateText(1), u"Bonjour £0# £1# £2#, page 1"_s);
+
+    // OK, pressed again should the box not take keys yet.
+    QVERIFY(waitFor([&] {
+        pressKeys(boxes.first(), u"Return"_s);
+        return m_program.waitForFinished(1000);
+    }, 60000));
+    QVERIFY(waitForExit());
+}
+
+QTEST_MAIN(tst_ProgramE2e)
+#include "tst_program_e2e.moc"
