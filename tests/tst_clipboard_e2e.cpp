@@ -223,8 +223,26 @@ bool tst_ClipboardE2e::takeClipboard(const QByteArray &text)
     return false;
 }
 
-// The keepers serving our display, found by their executable (processes
-// only: a thread's entry shows its process's executable too).
+static bool runsKeeper(const QString &pid)
+{
+    return QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget() == keeperPath();
+}
+
+static QString parentOf(const QString &pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("PPid:"))
+            return QString::fromLatin1(line.mid(5).trimmed());
+    }
+    return {};
+}
+
+// The keepers serving our display, found by their executable. A child that
+// a keeper has forked but not yet turned into another program (libdbus does
+// so to look for a session bus) is no keeper.
 QList<qint64> tst_ClipboardE2e::keepers() const
 {
     QList<qint64> pids;
@@ -235,11 +253,7 @@ QList<qint64> tst_ClipboardE2e::keepers() const
         const qint64 pid = entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(entry)).symLinkTarget();
-        if (exe != keeperPath())
-            continue;
-        QFile status(u"/proc/%1/status"_s.arg(entry));
-        if (!status.open(QIODevice::ReadOnly) || !status.readAll().contains(QByteArray("\nTgid:\t" + entry.toLatin1() + '\n')))
+        if (!runsKeeper(entry) || runsKeeper(parentOf(entry)))
             continue;
         QFile environ(u"/proc/%1/environ"_s.arg(entry));
         if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
@@ -361,7 +375,7 @@ void tst_ClipboardE2e::keeperEndsWithTheServer()
     QVERIFY(m_server.waitForFinished(10000));
     const QDeadlineTimer deadline(10000);
     // A keeper that has ended has no executable any more, even unreaped.
-    auto alive = [&] { return QFileInfo(u"/proc/%1/exe"_s.arg(pids.first())).symLinkTarget() == keeperPath(); };
+    auto alive = [&] { return runsKeeper(QString::number(pids.first())); };
     while (alive() && !deadline.hasExpired())
         QThread::msleep(50);
     QVERIFY(!alive());
