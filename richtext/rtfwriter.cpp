@@ -452,9 +452,11 @@ static QTextListFormat::Style defaultLevelStyle(bool bullets, int level)
 
 static qsizetype headerRoom(const QList<QTextFormat> &formats)
 {
-    const auto lists = std::count_if(formats.cbegin(), formats.cend(),
-                                     [](const QTextFormat &format) { return format.isListFormat(); });
-    return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * lists;
+    // Lists with equal formats share one; their paragraphs' formats do not.
+    const auto listParagraphFormats = std::count_if(formats.cbegin(), formats.cend(), [](const QTextFormat &format) {
+        return format.isBlockFormat() && format.objectIndex() >= 0;
+    });
+    return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * listParagraphFormats;
 }
 
 class RtfWriter
