@@ -23,9 +23,10 @@ bool loadRichText(QByteArrayView bytes, QTextDocument *document)
 {
     if (readRtf(bytes, document))
         return true;
-    const std::optional<QString> text = decodePlainText(bytes);
+    std::optional<QString> text = decodePlainText(bytes);
     if (!text)
         return false;
+    text->remove(QChar(0)); // nothing shows it, and RTF cannot carry it
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->setPlainText(*text);

@@ -49,6 +49,7 @@ constexpr int kMaxListLevels = 9;
 constexpr int kMaxListOverrides = 4096;
 constexpr int kMaxTableColumns = 64;     // as many as Word allows
 constexpr int kMaxTableCells = 100000;  // per table; further rows start another table
+constexpr int kMaxSpareCells = 4096;
 // Qt marks every item of a list for relayout whenever one is added, so a
 // list of n items costs n * n / 2; past this much work, paragraphs are left
 // out of lists (their indents stay).
@@ -56,6 +57,7 @@ constexpr qint64 kMaxListWork = 4000000;
 constexpr int kMaxUnicodeSkip = 64;
 constexpr qreal kMaxImageSide = 20000;   // pixels
 constexpr int kDefaultHalfPoints = 24;
+constexpr qsizetype kMaxRunLength = 65536;
 
 enum class Destination : quint8 {
     Body,          // document text
@@ -133,7 +135,6 @@ struct GroupState
     Destination destination = Destination::Body;
     bool opensDestination = false; // this group started `destination`
     int unicodeSkip = 1;           // \uc
-    qsizetype start = 0;           // offset of this group's '{'
 };
 
 struct FontEntry
@@ -166,7 +167,7 @@ struct PictureState
     int scaleY = 100;
     QByteArray data;
     int pendingNibble = -1;
-    qsizetype start = 0;
+    qsizetype start = 0; // offset of \pict
 };
 
 // The list that a paragraph belongs to, as read from its properties.
@@ -287,13 +288,17 @@ static std::optional<ListSpec> listFromLabel(const QString &label)
         return std::nullopt;
     ListSpec spec;
     spec.kind = 3;
-    qsizetype digits = 0;
+    qsizetype first = 0; // a number may follow a prefix: "(1)"
+    while (first < text.size() && first < 3 && !text.at(first).isLetterOrNumber())
+        ++first;
+    qsizetype digits = first;
     while (digits < text.size() && text.at(digits).isDigit())
         ++digits;
-    if (digits > 0 && digits <= 9) {
+    if (digits > first && digits - first <= 9) {
         spec.numbered = true;
         spec.style = QTextListFormat::ListDecimal;
-        spec.start = text.left(digits).toInt();
+        spec.start = text.mid(first, digits - first).toInt();
+        spec.prefix = text.left(first);
         spec.suffix = text.mid(digits);
         return spec;
     }
@@ -560,10 +565,11 @@ static bool isDigit(char c)
 }
 
 // Characters that QTextCursor::insertText() would take for block or frame
-// breaks, and control characters, never come from the text itself.
+// breaks never come from escapes, nor does NUL. Other control characters
+// are kept, so that what the writer writes of a document reads back whole.
 static bool isTextCharacter(char32_t c)
 {
-    return (c >= 0x20 || c == u'\t') && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1 && c != 0xFFFE && c != 0xFFFF;
+    return c != 0 && c != u'\n' && c != u'\r' && c != 0x2029 && c != 0xFDD0 && c != 0xFDD1;
 }
 
 // Reads one RTF document into a QTextDocument through a QTextCursor: a
@@ -600,8 +606,8 @@ private:
     void flushBytes();
     void appendText(QStringView text);
     void appendLatin1(const char *bytes, qsizetype length);
-    void appendBody(QStringView text);
-    void appendBody(QLatin1StringView text);
+    template <typename Text>
+    void appendRun(Text text);
     void appendUnicode(int value);
     bool bodyDestination() const;
 
@@ -611,7 +617,7 @@ private:
     void commitFont();
     void commitColour();
     void endField(const QString &instruction);
-    void endPicture(const GroupState &closed);
+    void endPicture();
 
     // document building
     QTextCharFormat charFormat(const CharState &chr);
@@ -629,7 +635,8 @@ private:
     qsizetype m_pos = 0;
     bool m_done = false;
     bool m_ignorableDestination = false; // after \*
-    bool m_closedByBrace = true;          // false while closing the groups left open at the end
+    bool m_closedByBrace = true;
+    qsizetype m_controlStart = 0;         // offset of the control word being read          // false while closing the groups left open at the end
 
     QTextDocument *m_document;
     QTextCursor m_cursor;
@@ -688,6 +695,8 @@ private:
 
     // tables
     QTextTable *m_table = nullptr;
+    int m_tableRows = 0;    // the table's size, spare rows included
+    int m_tableColumns = 0;
     int m_row = 0;
     int m_column = 0;
     bool m_cellEnded = false;
@@ -748,7 +757,6 @@ void RtfReader::openGroup()
     }
     GroupState next = m_states.empty() ? GroupState() : state();
     next.opensDestination = false;
-    next.start = m_pos;
     m_states.push_back(next);
     ++m_pos;
 }
@@ -819,6 +827,7 @@ void RtfReader::skipBinary(qsizetype length)
 
 void RtfReader::readControl()
 {
+    m_controlStart = m_pos;
     ++m_pos; // the backslash
     if (m_pos >= m_size)
         return;
@@ -863,14 +872,14 @@ void RtfReader::readControl()
             --m_unicodeSkip;
             return;
         }
-        if (state().destination == Destination::LevelText && high == 0 && low < 10) {
-            // Level placeholders and the length byte of \leveltext.
+        if (state().destination == Destination::LevelText && high < 2) {
+            // The length byte of \leveltext, and its level placeholders (0 to 8).
             flushBytes();
-            m_levelText.append(QChar(low));
+            m_levelText.append(QChar(high * 16 + low));
             return;
         }
         const uchar byte = uchar(high * 16 + low);
-        if (byte < 0x20 && byte != '\t')
+        if (!isTextCharacter(byte))
             return;
         appendByte(byte);
         return;
@@ -1054,12 +1063,15 @@ void RtfReader::flushBytes()
         return;
     CodePage *page = m_pendingCodePage;
     const QByteArray bytes = m_pendingBytes;
+    const bool leadAlone = m_needTrailByte;
     m_pendingBytes.clear();
     m_pendingCodePage = nullptr;
     m_needTrailByte = false;
     if (page && page->decoder) {
         QString text = page->decoder->decode(bytes);
         text.removeIf([](QChar c) { return !isTextCharacter(c.unicode()); });
+        if (leadAlone)
+            text.append(QChar::ReplacementCharacter); // the decoder keeps it, waiting
         appendText(text);
     }
 }
@@ -1072,7 +1084,7 @@ bool RtfReader::bodyDestination() const
 void RtfReader::appendLatin1(const char *bytes, qsizetype length)
 {
     if (bodyDestination()) {
-        appendBody(QLatin1StringView(bytes, length));
+        appendRun(QLatin1StringView(bytes, length));
         return;
     }
     appendText(QString::fromLatin1(bytes, length));
@@ -1082,7 +1094,7 @@ void RtfReader::appendText(QStringView text)
 {
     switch (state().destination) {
     case Destination::Body:
-        appendBody(text);
+        appendRun(text);
         break;
     case Destination::FontTable: {
         for (QChar c : text) {
@@ -1119,7 +1131,8 @@ void RtfReader::appendText(QStringView text)
     }
 }
 
-void RtfReader::appendBody(QStringView text)
+template <typename Text>
+void RtfReader::appendRun(Text text)
 {
     const CharState &chr = state().chr;
     if (chr.hidden)
@@ -1128,17 +1141,10 @@ void RtfReader::appendBody(QStringView text)
         flushRun();
     m_runState = chr;
     m_run.append(text);
-}
-
-void RtfReader::appendBody(QLatin1StringView text)
-{
-    const CharState &chr = state().chr;
-    if (chr.hidden)
-        return;
-    if (!m_run.isEmpty() && !(m_runState == chr))
+    // Long runs go in by pieces: the document copies them anyway, and a
+    // huge string growing would cost more than it saves.
+    if (m_run.size() >= kMaxRunLength)
         flushRun();
-    m_runState = chr;
-    m_run.append(text);
 }
 
 void RtfReader::appendUnicode(int value)
@@ -1273,7 +1279,7 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     case Keyword::Picture:
         if (destination == Destination::Body && !s.chr.hidden) {
             m_picture = PictureState();
-            m_picture.start = s.start;
+            m_picture.start = m_controlStart; // the group is kept from \pict on
             beginDestination(Destination::Picture);
         } else if (destination != Destination::Picture) {
             skipGroup();
@@ -1639,7 +1645,7 @@ void RtfReader::endDestination(const GroupState &closed)
         endField(m_fieldInstruction);
         break;
     case Destination::Picture:
-        endPicture(closed);
+        endPicture();
         break;
     case Destination::LevelText:
         if (m_inListDefinition && !m_lists.empty() && !m_lists.back().levels.empty()) {
@@ -1725,12 +1731,22 @@ void RtfReader::endField(const QString &instruction)
     state().chr.link = int(m_links.size()) - 1;
 }
 
-void RtfReader::endPicture(const GroupState &closed)
+void RtfReader::endPicture()
 {
     if (m_states.empty() || state().destination != Destination::Body)
         return;
     const PictureState &pict = m_picture;
-    const bool showable = pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg;
+    // Shown when Qt can read the picture's header; a damaged PNG or JPEG is
+    // stood in for like a metafile, and kept as it came.
+    bool showable = pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg;
+    QSize pixelSize;
+    if (showable) {
+        QBuffer buffer;
+        buffer.setData(pict.data);
+        buffer.open(QIODevice::ReadOnly);
+        pixelSize = QImageReader(&buffer).size();
+        showable = !pixelSize.isEmpty();
+    }
 
     auto side = [&](int goal, int natural, int scale, bool bitmapPixels) -> qreal {
         qreal pixels = 0;
@@ -1742,13 +1758,9 @@ void RtfReader::endPicture(const GroupState &closed)
     };
     int naturalWidth = pict.width;
     int naturalHeight = pict.height;
-    if (showable && (pict.goalWidth <= 0 || pict.goalHeight <= 0) && (naturalWidth <= 0 || naturalHeight <= 0)) {
-        QBuffer buffer;
-        buffer.setData(pict.data);
-        buffer.open(QIODevice::ReadOnly);
-        const QSize size = QImageReader(&buffer).size();
-        naturalWidth = std::max(size.width(), 0);
-        naturalHeight = std::max(size.height(), 0);
+    if (showable && (naturalWidth <= 0 || naturalHeight <= 0)) {
+        naturalWidth = pixelSize.width();
+        naturalHeight = pixelSize.height();
     }
     const bool pixels = pict.kind != PictureState::Kind::Metafile;
     const qreal width = side(pict.goalWidth, naturalWidth, pict.scaleX, pixels);
@@ -1766,7 +1778,7 @@ void RtfReader::endPicture(const GroupState &closed)
         // A group cut short by the end of the input is not kept: written
         // back, it would unbalance the braces.
         if (m_closedByBrace)
-            image.setProperty(RawPicture, QByteArray(m_data + closed.start, m_pos - closed.start));
+            image.setProperty(RawPicture, QByteArray("{" + QByteArrayView(m_data + pict.start, m_pos - pict.start)));
     }
     flushRun();
     placeContent();
@@ -1856,6 +1868,8 @@ void RtfReader::startTable()
     format.setCellPadding(4);
     // The table goes after the paragraph that ended, or where the cursor is.
     m_table = m_cursor.insertTable(1, columns, format);
+    m_tableRows = 1;
+    m_tableColumns = columns;
     m_columnWidths.clear();
     m_row = 0;
     m_column = 0;
@@ -1864,20 +1878,21 @@ void RtfReader::startTable()
     m_rowEnded = false;
 }
 
-// Cells are reached by counting positions rather than through cellAt(): Qt
-// rebuilds a table's grid after each change, which made every row cost as
-// much as the whole table. The cursor is at the end of the current cell's
-// content; an empty cell takes one position.
+// Cells are reached by counting positions rather than through cellAt(), and
+// the table's size is kept here rather than asked: Qt rebuilds a table's grid
+// after each change, which made every row cost as much as the whole table.
+// The cursor is at the end of the current cell's content; an empty cell
+// takes one position.
 void RtfReader::nextCell()
 {
     m_cellEnded = false;
     m_pendingBlock = false;
-    if (m_column + 1 < m_table->columns()) {
+    if (m_column + 1 < m_tableColumns) {
         m_cursor.setPosition(m_cursor.position() + 1);
         ++m_column;
-    } else if (m_table->columns() < kMaxTableColumns
-               && qint64(m_table->rows()) * (m_table->columns() + 1) <= kMaxTableCells) {
+    } else if (m_tableColumns < kMaxTableColumns && qint64(m_tableRows) * (m_tableColumns + 1) <= kMaxTableCells) {
         m_table->appendColumns(1);
+        ++m_tableColumns;
         ++m_column;
         m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
     } else {
@@ -1891,18 +1906,21 @@ void RtfReader::nextRow()
     m_rowEnded = false;
     m_cellEnded = false;
     m_pendingBlock = false;
-    const int columns = m_table->columns();
+    const int columns = m_tableColumns;
     if (qint64(m_row + 2) * columns > kMaxTableCells) {
         // Past the bound, the rows go on in a new table.
         closeTable();
         return;
     }
-    if (m_row + 1 < m_table->rows()) {
+    if (m_row + 1 < m_tableRows) {
         m_cursor.setPosition(m_cursor.position() + (columns - m_column));
     } else {
-        // Rows are added by doubling, the spare ones removed at the end.
-        const int spare = std::clamp(m_table->rows(), 1, kMaxTableCells / columns - m_table->rows());
+        // Rows are added by doubling, the spare ones removed at the end; at
+        // most kMaxSpareCells of them, as Qt removes cells in quadratic time.
+        const int spare = std::clamp(std::min(m_tableRows, kMaxSpareCells / columns), 1,
+                                     kMaxTableCells / columns - m_tableRows);
         m_table->appendRows(spare);
+        m_tableRows += spare;
         m_cursor = m_table->cellAt(m_row + 1, 0).firstCursorPosition();
     }
     ++m_row;
@@ -1913,12 +1931,12 @@ void RtfReader::closeTable()
 {
     if (!m_table)
         return;
-    if (m_table->rows() > m_row + 1)
-        m_table->removeRows(m_row + 1, m_table->rows() - (m_row + 1));
+    if (m_tableRows > m_row + 1)
+        m_table->removeRows(m_row + 1, m_tableRows - (m_row + 1));
     if (!m_columnWidths.empty()) {
         QTextTableFormat format = m_table->format();
         QList<QTextLength> widths;
-        for (int c = 0; c < m_table->columns(); ++c) {
+        for (int c = 0; c < m_tableColumns; ++c) {
             if (size_t(c) < m_columnWidths.size())
                 widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(m_columnWidths[c])));
             else

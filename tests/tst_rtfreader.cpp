@@ -1,6 +1,8 @@
 #include "plaintext.h"
+#include "rtffuzz.h"
 #include "richtextio.h"
 #include "rtfreader.h"
+#include "rtfwriter.h"
 #include "textmodel.h"
 
 #include <QDir>
@@ -10,6 +12,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextFragment>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -17,6 +22,8 @@
 
 using namespace fusato;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(fusato::ParagraphIndents)
 
 class tst_RtfReader : public QObject
 {
@@ -31,10 +38,37 @@ private Q_SLOTS:
 
     void corpus_data();
     void corpus();
+    void roundTrip_data();
+    void roundTrip();
 
     void loadRichText_data();
     void loadRichText();
     void loadRichTextFailure();
+    void readReplacesContent();
+
+    void characterFormats_data();
+    void characterFormats();
+    void paragraphFormats_data();
+    void paragraphFormats();
+    void text_data();
+    void text();
+    void lists_data();
+    void lists();
+    void listIndents();
+    void tables_data();
+    void tables();
+    void pictures();
+    void standInPictures();
+    void hyperlinks_data();
+    void hyperlinks();
+
+    void hostile_data();
+    void hostile();
+    void truncated_data();
+    void truncated();
+    void randomBytes();
+    void fuzzRegressions_data();
+    void fuzzRegressions();
 
 private:
     QDir m_corpus;
@@ -47,6 +81,16 @@ static QByteArray readFile(const QString &path)
         return {};
     return file.readAll();
 }
+
+struct Picture
+{
+    QTextImageFormat format;
+    QVariant resource;
+};
+static QList<Picture> picturesOf(const QTextDocument &document);
+static QList<QTextTable *> tablesOf(const QTextDocument &document);
+
+static QStringList describeLists(const QTextDocument &document);
 
 // The text with white space collapsed, and without the object replacement
 // characters that stand for pictures (LibreOffice drops pictures).
@@ -151,6 +195,45 @@ void tst_RtfReader::corpus()
     const QString expected = normalised(withKnownDifferences(
         QFileInfo(path).fileName(), withoutListLabels(QString::fromUtf8(expectedBytes))));
     QCOMPARE(normalised(document.toPlainText()), expected);
+
+    // Every character carries its font family and size, whatever the
+    // editor's default font.
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                continue;
+            QVERIFY2(!format.fontFamilies().toStringList().value(0).isEmpty(), qPrintable(it.fragment().text()));
+            QVERIFY2(format.fontPointSize() > 0, qPrintable(it.fragment().text()));
+        }
+    }
+}
+
+// What the preview's copy does: write, then read back. What was read from
+// any writer and written again must read back to the same bytes.
+void tst_RtfReader::roundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    const QStringList files = m_corpus.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name);
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << m_corpus.filePath(file);
+    QTest::newRow("pictures.rtf") << QFINDTESTDATA("data/rtf/pictures.rtf");
+}
+
+void tst_RtfReader::roundTrip()
+{
+    QFETCH(QString, path);
+    QTextDocument original;
+    QVERIFY(readRtf(readFile(path), &original));
+    const QByteArray written = writeRtf(original);
+
+    QTextDocument copy;
+    QVERIFY(readRtf(written, &copy));
+    QCOMPARE(copy.toPlainText(), original.toPlainText());
+    QCOMPARE(describeLists(copy), describeLists(original));
+    QCOMPARE(picturesOf(copy).size(), picturesOf(original).size());
+    QCOMPARE(tablesOf(copy).size(), tablesOf(original).size());
+    QCOMPARE(writeRtf(copy), written);
 }
 
 void tst_RtfReader::loadRichText_data()
@@ -166,6 +249,7 @@ void tst_RtfReader::loadRichText_data()
     QTest::newRow("plain utf8 bom") << QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9") << QStringList{ u"été"_s } << false;
     QTest::newRow("rtf word misspelt") << QByteArray("{\\rtfx a}") << QStringList{ u"{\\rtfx a}"_s } << false;
     QTest::newRow("empty") << QByteArray() << QStringList{ QString() } << false;
+    QTest::newRow("plain with NUL") << QByteArray("a\0b\x1f", 4) << QStringList{ u"ab\x1f"_s } << false;
 }
 
 void tst_RtfReader::loadRichText()
@@ -200,6 +284,671 @@ void tst_RtfReader::loadRichTextFailure()
     QVERIFY(!fusato::loadRichText(undecodable, &document));
     QCOMPARE(document.toPlainText(), u"kept"_s);
     QVERIFY(document.begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold);
+}
+
+static QByteArray rtfDocument(const QByteArray &body)
+{
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern Courier New;}}"
+           "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}" + body + "}";
+}
+
+static QStringList blockTexts(const QTextDocument &document)
+{
+    QStringList texts;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        texts.append(block.text());
+    return texts;
+}
+
+// The format of the first character of the first occurrence of the text.
+static QTextCharFormat formatOf(const QTextDocument &document, const QString &text)
+{
+    QTextCursor cursor = document.find(text, 0, QTextDocument::FindCaseSensitively);
+    if (cursor.isNull())
+        return {};
+    cursor.setPosition(cursor.selectionStart() + 1);
+    return cursor.charFormat();
+}
+
+static QTextBlock blockOf(const QTextDocument &document, const QString &text)
+{
+    return document.find(text, 0, QTextDocument::FindCaseSensitively).block();
+}
+
+void tst_RtfReader::readReplacesContent()
+{
+    QTextDocument document;
+    QVERIFY(readRtf(readFile(QFINDTESTDATA("data/rtf/pictures.rtf")), &document));
+    const QUrl picture(picturesOf(document).value(0).format.name());
+    QVERIFY(document.resource(QTextDocument::ImageResource, picture).isValid());
+    QTextCursor(&document).insertTable(2, 2);
+
+    QVERIFY(readRtf("{\\rtf1 {\\b new}}", &document));
+    QCOMPARE(blockTexts(document), QStringList{ u"new"_s });
+    QVERIFY(tablesOf(document).isEmpty());
+    QVERIFY(!document.resource(QTextDocument::ImageResource, picture).isValid());
+    QVERIFY(!document.isUndoAvailable());
+    QVERIFY(document.isUndoRedoEnabled());
+}
+
+void tst_RtfReader::characterFormats_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qreal>("points");
+    QTest::addColumn<QString>("styles"); // b i u s, super, sub
+    QTest::addColumn<QColor>("foreground");
+    QTest::addColumn<QColor>("background");
+
+    const QColor none;
+    const QColor red(255, 0, 0);
+    const QColor blue(0, 0, 255);
+    QTest::newRow("defaults: \\deff font, 12 pt")
+        << QByteArray("{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}} x}") << u"Courier New"_s << 12.0 << QString() << none << none;
+    QTest::newRow("no font table") << QByteArray("{\\rtf1 x}") << u"Times New Roman"_s << 12.0 << QString() << none << none;
+    QTest::newRow("font and half-points") << rtfDocument("\\f1\\fs17 x") << u"Courier New"_s << 8.5 << QString() << none << none;
+    QTest::newRow("unknown font number") << rtfDocument("\\f7 x") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("styles") << rtfDocument("{\\b\\i\\ul\\strike x}") << u"Arial"_s << 12.0 << u"b i u s"_s << none << none;
+    QTest::newRow("styles off") << rtfDocument("\\b\\i\\ul\\strike{\\b0\\i0\\ul0\\strike0 x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("other underlines") << rtfDocument("{\\ulwave x}") << u"Arial"_s << 12.0 << u"u"_s << none << none;
+    QTest::newRow("ulnone") << rtfDocument("{\\uldb\\ulnone x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("group restores") << rtfDocument("{\\b\\fs40 a}x") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("plain resets") << rtfDocument("\\f1\\b\\fs40\\cf1 \\plain x") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("colours") << rtfDocument("{\\cf1\\highlight2 x}") << u"Arial"_s << 12.0 << QString() << red << blue;
+    QTest::newRow("cb as background") << rtfDocument("{\\cb1 x}") << u"Arial"_s << 12.0 << QString() << none << red;
+    QTest::newRow("cf0 is automatic") << rtfDocument("{\\cf1{\\cf0 x}}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("colour past the table") << rtfDocument("{\\cf9\\highlight9 x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("super") << rtfDocument("{\\super x}") << u"Arial"_s << 12.0 << u"super"_s << none << none;
+    QTest::newRow("sub") << rtfDocument("{\\sub x}") << u"Arial"_s << 12.0 << u"sub"_s << none << none;
+    QTest::newRow("nosupersub") << rtfDocument("{\\super\\nosupersub x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("30-digit size") << rtfDocument("\\fs123456789012345678901234567890 x") << u"Arial"_s << 1638.0 << QString() << none << none;
+}
+
+void tst_RtfReader::characterFormats()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, family);
+    QFETCH(qreal, points);
+    QFETCH(QString, styles);
+    QFETCH(QColor, foreground);
+    QFETCH(QColor, background);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    const QTextCharFormat format = formatOf(document, u"x"_s);
+    QVERIFY(format.isValid());
+    QCOMPARE(format.fontFamilies().toStringList(), QStringList{ family });
+    QCOMPARE(format.fontPointSize(), points);
+    QStringList found;
+    if (format.fontWeight() >= QFont::Bold)
+        found << u"b"_s;
+    if (format.fontItalic())
+        found << u"i"_s;
+    if (format.fontUnderline())
+        found << u"u"_s;
+    if (format.fontStrikeOut())
+        found << u"s"_s;
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        found << u"super"_s;
+    if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        found << u"sub"_s;
+    QCOMPARE(found.join(u' '), styles);
+    QCOMPARE(format.hasProperty(QTextFormat::ForegroundBrush), foreground.isValid());
+    if (foreground.isValid())
+        QCOMPARE(format.foreground().color(), foreground);
+    QCOMPARE(format.hasProperty(QTextFormat::BackgroundBrush), background.isValid());
+    if (background.isValid())
+        QCOMPARE(format.background().color(), background);
+}
+
+void tst_RtfReader::paragraphFormats_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<ParagraphIndents>("indents");
+    QTest::addColumn<qreal>("top");
+    QTest::addColumn<qreal>("bottom");
+
+    const int left = Qt::AlignLeft;
+    QTest::newRow("default") << rtfDocument("x\\par") << left << ParagraphIndents{} << 0.0 << 0.0;
+    QTest::newRow("centred") << rtfDocument("\\qc x\\par") << int(Qt::AlignHCenter) << ParagraphIndents{} << 0.0 << 0.0;
+    QTest::newRow("right") << rtfDocument("\\qr x\\par") << int(Qt::AlignRight) << ParagraphIndents{} << 0.0 << 0.0;
+    QTest::newRow("justified") << rtfDocument("\\qj x\\par") << int(Qt::AlignJustify) << ParagraphIndents{} << 0.0 << 0.0;
+    QTest::newRow("indents") << rtfDocument("\\li720\\fi-360\\ri144 x\\par") << left << ParagraphIndents{ 720, -360, 144 } << 0.0 << 0.0;
+    QTest::newRow("spacing") << rtfDocument("\\sb240\\sa120 x\\par") << left << ParagraphIndents{} << 16.0 << 8.0;
+    QTest::newRow("pard resets") << rtfDocument("\\qc\\li720\\sb240 a\\par\\pard x\\par") << left << ParagraphIndents{} << 0.0 << 0.0;
+    QTest::newRow("kept to the next paragraph") << rtfDocument("\\qc\\li720 a\\par x\\par") << int(Qt::AlignHCenter) << ParagraphIndents{ 720, 0, 0 } << 0.0 << 0.0;
+    QTest::newRow("set mid-paragraph") << rtfDocument("x\\qr\\par") << int(Qt::AlignRight) << ParagraphIndents{} << 0.0 << 0.0;
+    QTest::newRow("last paragraph without par") << rtfDocument("a\\par\\qc x") << int(Qt::AlignHCenter) << ParagraphIndents{} << 0.0 << 0.0;
+    QTest::newRow("inside a group") << rtfDocument("{\\qr x\\par}") << int(Qt::AlignRight) << ParagraphIndents{} << 0.0 << 0.0;
+}
+
+void tst_RtfReader::paragraphFormats()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, alignment);
+    QFETCH(ParagraphIndents, indents);
+    QFETCH(qreal, top);
+    QFETCH(qreal, bottom);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    const QTextBlock block = blockOf(document, u"x"_s);
+    QVERIFY(block.isValid());
+    QCOMPARE(int(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask), alignment);
+    QCOMPARE(paragraphIndents(block), indents);
+    QCOMPARE(block.blockFormat().topMargin(), top);
+    QCOMPARE(block.blockFormat().bottomMargin(), bottom);
+}
+
+void tst_RtfReader::text_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("blocks");
+
+    QTest::newRow("par and line") << rtfDocument("a\\par b\\line c\\tab d") << QStringList{ u"a"_s, u"b\u2028c\td"_s };
+    QTest::newRow("final par makes no empty paragraph") << rtfDocument("a\\par") << QStringList{ u"a"_s };
+    QTest::newRow("empty paragraphs") << rtfDocument("a\\par\\par\\par b") << QStringList{ u"a"_s, QString(), QString(), u"b"_s };
+    QTest::newRow("empty document") << rtfDocument("") << QStringList{ QString() };
+    QTest::newRow("backslash newline") << rtfDocument("a\\\nb\\\r\nc") << QStringList{ u"a"_s, u"b"_s, u"c"_s };
+    QTest::newRow("line ends are no text") << rtfDocument("a\r\nb\nc\rd") << QStringList{ u"abcd"_s };
+    QTest::newRow("raw tab") << rtfDocument("a\tb") << QStringList{ u"a\tb"_s };
+    QTest::newRow("escaped symbols") << rtfDocument("\\{\\}\\\\") << QStringList{ u"{}\\"_s };
+    QTest::newRow("symbols") << rtfDocument("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\-\\_")
+                             << QStringList{ u"—–•‘’“”\u00A0\u00AD\u2011"_s };
+    QTest::newRow("page and sect") << rtfDocument("a\\page b\\sect c") << QStringList{ u"a"_s, u"b"_s, u"c"_s };
+    QTest::newRow("hidden text") << rtfDocument("a{\\v hidden}b") << QStringList{ u"ab"_s };
+    QTest::newRow("skipped destinations")
+        << rtfDocument("{\\info{\\title T}}{\\*\\generator G;}{\\header H}{\\footer F}{\\stylesheet{\\s1 S;}}"
+                       "{\\*\\unknown U{\\b nested}}{\\*\\bkmkstart B}{\\footnote N}x")
+        << QStringList{ u"x"_s };
+    QTest::newRow("unknown words, their text kept") << rtfDocument("{\\madeupword x}\\madeup2 y") << QStringList{ u"xy"_s };
+    QTest::newRow("footnote mark") << rtfDocument("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}") << QStringList{ u"a1"_s };
+    QTest::newRow("field result") << rtfDocument("{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}") << QStringList{ u"3"_s };
+    QTest::newRow("label is no text") << rtfDocument("{\\pntext\\f0 1.\\tab}x") << QStringList{ u"x"_s };
+    QTest::newRow("breaks and NUL escaped") << rtfDocument("a\\'0d\\'0a\\'00b\\u10?c\\u8233?d\\u-560?e") << QStringList{ u"abcde"_s };
+    QTest::newRow("other control characters escaped") << rtfDocument("a\\'1fb\\u8?c") << QStringList{ u"a\x1f" "b\x08" "c"_s };
+    QTest::newRow("extra closing brace ends") << QByteArray("{\\rtf1 a}}}b") << QStringList{ u"a"_s };
+    QTest::newRow("text after the document") << QByteArray("{\\rtf1 a}\r\nb{c}") << QStringList{ u"a"_s };
+    QTest::newRow("missing closing braces") << QByteArray("{\\rtf1 {\\b a{\\i b") << QStringList{ u"ab"_s };
+    QTest::newRow("unicode") << rtfDocument("\\u233?t\\u233?") << QStringList{ u"été"_s };
+    QTest::newRow("uc0") << rtfDocument("\\uc0\\u233 x") << QStringList{ u"éx"_s };
+    QTest::newRow("uc2 skips two bytes") << rtfDocument("\\uc2\\u233\\'81\\'40x") << QStringList{ u"éx"_s };
+    QTest::newRow("uc is group-scoped") << rtfDocument("{\\uc2 a}\\u233?x") << QStringList{ u"aéx"_s };
+    QTest::newRow("skip stops at a group end") << rtfDocument("{\\uc3\\u233}xy") << QStringList{ u"éxy"_s };
+    QTest::newRow("fallback is a real byte") << rtfDocument("\\uc1\\u8216\\'91x") << QStringList{ u"‘x"_s };
+    QTest::newRow("negative u") << rtfDocument("\\u-3913 ?") << QStringList{ u"\uF0B7"_s };
+    QTest::newRow("surrogate pair") << rtfDocument("\\u-10179?\\u-9047?") << QStringList{ u"💩"_s };
+    QTest::newRow("u out of range") << rtfDocument("\\u-70000?x") << QStringList{ u"x"_s };
+    QTest::newRow("ansicpg1251") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}") << QStringList{ u"При"_s };
+    QTest::newRow("fcharset wins over ansicpg")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset238 Arial CE;}}\\f0 \\'8a\\'e8}") << QStringList{ u"Šč"_s };
+    QTest::newRow("double-byte pair") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0}") << QStringList{ u"あ"_s };
+    QTest::newRow("double-byte, literal trail byte") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'83\\'5c\\'83e}") << QStringList{ u"ソテ"_s };
+    QTest::newRow("double-byte font charset")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0a}") << QStringList{ u"中a"_s };
+    QTest::newRow("korean") << QByteArray("{\\rtf1\\ansi\\ansicpg949 \\'c7\\'d1}") << QStringList{ u"한"_s };
+    QTest::newRow("lone lead byte") << QByteArray("{\\rtf1\\ansi\\ansicpg932 a\\'82\\par b}") << QStringList{ u"a\uFFFD"_s, u"b"_s };
+    QTest::newRow("symbol font keeps bytes")
+        << QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1 \\'b7a}") << QStringList{ u"\u00B7a"_s };
+    QTest::newRow("bin data skipped") << rtfDocument("a\\bin3 {}\\b") << QStringList{ u"ab"_s };
+    QTest::newRow("bin past the end") << rtfDocument("a\\bin2000000000 xyz") << QStringList{ u"a"_s };
+}
+
+void tst_RtfReader::text()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, blocks);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QCOMPARE(blockTexts(document), blocks);
+}
+
+// One line per paragraph: its text, then its list's style, level, prefix,
+// suffix and start, and a letter naming the list (A for the first).
+static QStringList describeLists(const QTextDocument &document)
+{
+    QStringList lines;
+    QList<QTextList *> lists;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty() && !block.textList())
+            continue;
+        QString line = block.text();
+        if (QTextList *list = block.textList()) {
+            if (!lists.contains(list))
+                lists.append(list);
+            const QTextListFormat format = list->format();
+            line += u" | %1 %2 '%3' '%4' %5 %6"_s
+                        .arg(format.style())
+                        .arg(format.intProperty(ListLevel))
+                        .arg(format.numberPrefix(), format.numberSuffix())
+                        .arg(format.hasProperty(ListStart) ? format.intProperty(ListStart) : 1)
+                        .arg(QChar(char16_t(u'A' + lists.indexOf(list))));
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+void tst_RtfReader::lists_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("lines");
+
+    const int disc = QTextListFormat::ListDisc;
+    const int square = QTextListFormat::ListSquare;
+    const int decimal = QTextListFormat::ListDecimal;
+    auto item = [](const QString &text, int style, int level, const QString &prefix, const QString &suffix, int start, char16_t list) {
+        return u"%1 | %2 %3 '%4' '%5' %6 %7"_s.arg(text).arg(style).arg(level).arg(prefix, suffix).arg(start).arg(QChar(list));
+    };
+
+    QTest::newRow("wordpad bullets and numbers")
+        << readFile(m_corpus.filePath(u"wordpad-riched20-bullets-pntext.rtf"_s))
+        << QStringList{ u"Paragraph"_s, item(u"Bullet"_s, disc, 0, {}, {}, 1, u'A'), item(u"Bullet 2"_s, disc, 0, {}, {}, 1, u'A'),
+                        u"Paragraph 2"_s, item(u"List 1"_s, decimal, 0, {}, u"."_s, 1, u'B'),
+                        item(u"List 2"_s, decimal, 0, {}, u"."_s, 1, u'B') };
+    QTest::newRow("word listtable")
+        << readFile(m_corpus.filePath(u"openoffice34-german-lists.rtf"_s))
+        << QStringList{ u"A short ordered list:"_s, item(u"one"_s, decimal, 0, {}, u"."_s, 1, u'A'),
+                        item(u"two"_s, decimal, 0, {}, u"."_s, 1, u'A'), item(u"three"_s, decimal, 0, {}, u"."_s, 1, u'A'),
+                        u"A short unordered list:"_s, item(u"first"_s, disc, 0, {}, {}, 1, u'B'),
+                        item(u"second"_s, disc, 0, {}, {}, 1, u'B'), item(u"third"_s, disc, 0, {}, {}, 1, u'B') };
+    QTest::newRow("nested levels")
+        << readFile(m_corpus.filePath(u"textedit-nested-list.rtf"_s))
+        << QStringList{ item(u"one"_s, disc, 0, {}, {}, 1, u'A'), item(u"two"_s, disc, 0, {}, {}, 1, u'A'),
+                        item(u"sub"_s, disc, 1, {}, {}, 1, u'B'), item(u"new list"_s, disc, 0, {}, {}, 1, u'C') };
+    QTest::newRow("legacy letters and prefix")
+        << rtfDocument("{\\pntext A)\\tab}{\\*\\pn\\pnlvlbody\\pnucltr\\pnstart1{\\pntxtb (}{\\pntxta )}}a\\par"
+                       "{\\pntext B)\\tab}b\\par\\pard c\\par")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListUpperAlpha, 0, u"("_s, u")"_s, 1, u'A'),
+                        item(u"b"_s, QTextListFormat::ListUpperAlpha, 0, u"("_s, u")"_s, 1, u'A'), u"c"_s };
+    const QByteArray listTable =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3929 ?;}}\\listid5}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat4{\\leveltext\\'03(\\'00.;}}\\listid6}"
+        "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'0bChapter \\'00 :;}}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}{\\listoverride\\listid6\\ls2}{\\listoverride\\listid7\\ls3}}";
+    QTest::newRow("word levels and styles")
+        << rtfDocument(listTable + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1 c\\par\\pard\\ls2 d\\par")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'), item(u"b"_s, square, 1, {}, {}, 1, u'B'),
+                        item(u"c"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
+                        item(u"d"_s, decimal, 0, u"("_s, u"."_s, 4, u'C') };
+    QTest::newRow("long level text")
+        << rtfDocument(listTable + "\\pard\\ls3 a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, u"Chapter "_s, u" :"_s, 1, u'A') };
+    QTest::newRow("numbering resumed after a paragraph")
+        << rtfDocument(listTable + "\\pard\\ls2{\\listtext (4.\\tab}a\\par\\pard b\\par\\pard\\ls2{\\listtext (5.\\tab}c\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, u"("_s, u"."_s, 4, u'A'), u"b"_s, item(u"c"_s, decimal, 0, u"("_s, u"."_s, 5, u'B') };
+    QTest::newRow("label without a list definition")
+        << rtfDocument("{\\listtext\\u9679 \\tab}a\\par{\\listtext 2)\\tab}b\\par")
+        << QStringList{ item(u"a"_s, disc, 0, {}, {}, 1, u'A'), item(u"b"_s, decimal, 0, {}, u")"_s, 2, u'B') };
+    QTest::newRow("no list without a label or definition") << rtfDocument("\\ls9 a\\par") << QStringList{ u"a"_s };
+}
+
+void tst_RtfReader::lists()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, lines);
+    QVERIFY(!rtf.isEmpty());
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QCOMPARE(describeLists(document), lines);
+}
+
+void tst_RtfReader::listIndents()
+{
+    QTextDocument document;
+    QVERIFY(readRtf(rtfDocument("{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li720\\ri100 a\\par"), &document));
+    const QTextBlock block = document.begin();
+    QVERIFY(block.textList());
+    QCOMPARE(block.textList()->format().indent(), 0);
+    QCOMPARE(block.blockFormat().textIndent(), 0.0);
+    QCOMPARE(block.blockFormat().leftMargin(), 48.0);
+    QCOMPARE(block.blockFormat().intProperty(ListFirstLineIndent), -360);
+    QCOMPARE(paragraphIndents(block), (ParagraphIndents{ 720, -360, 100 }));
+}
+
+static QList<QTextTable *> tablesOf(const QTextDocument &document)
+{
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto table = qobject_cast<QTextTable *>(frame))
+            tables.append(table);
+    }
+    return tables;
+}
+
+static QString cellText(QTextTable *table, int row, int column)
+{
+    const QTextTableCell cell = table->cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText().replace(QChar::ParagraphSeparator, u'|');
+}
+
+void tst_RtfReader::tables_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<int>("tableCount");
+    QTest::addColumn<QStringList>("firstTable"); // rows, cells separated by " / "
+    QTest::addColumn<QList<qreal>>("widths");
+    QTest::addColumn<QStringList>("outside");    // the paragraphs around the tables
+
+    QTest::newRow("word 2003")
+        << readFile(m_corpus.filePath(u"word2003-lists-table.rtf"_s)) << 1
+        << QStringList{ u"Cell 1 / Cell 2|More in cell 2 / Cell 3"_s, u"Next row / Next row  / Next row"_s }
+        << QList<qreal>{ 196.8, 196.8, 196.8 } << QStringList();
+    QTest::newRow("wordpad")
+        << readFile(m_corpus.filePath(u"wordpad-msftedit-table.rtf"_s)) << 1
+        << QStringList{ u"a / b"_s, u"c / d"_s, u"ä / ë"_s, u"ö / ü"_s } << QList<qreal>{ 319.2, 319.2 } << QStringList();
+    QTest::newRow("uneven rows")
+        << rtfDocument("before\\par\\trowd\\trleft-108\\cellx1392\\cellx2892\\intbl a\\cell b\\cell\\row"
+                       "\\trowd\\trleft-108\\cellx1392\\cellx2892\\cellx4392\\intbl c\\cell d\\cell e\\cell\\row\\pard after\\par")
+        << 1 << QStringList{ u"a / b / "_s, u"c / d / e"_s } << QList<qreal>{ 100, 100, 100 }
+        << QStringList{ u"before"_s, u"after"_s };
+    QTest::newRow("two tables")
+        << rtfDocument("\\trowd\\cellx1000\\intbl a\\cell\\row\\pard between\\par\\trowd\\cellx1000\\intbl b\\cell\\row\\pard")
+        << 2 << QStringList{ u"a"_s } << QList<qreal>{ 1000 / 15.0 } << QStringList{ u"between"_s };
+    QTest::newRow("cell without intbl")
+        << rtfDocument("a\\cell b\\cell\\row") << 1 << QStringList{ u"a / b"_s } << QList<qreal>() << QStringList();
+    QTest::newRow("nested table flattened")
+        << rtfDocument("\\trowd\\cellx2000\\cellx4000\\intbl a\\par\\itap2 n1\\nestcell n2\\nestcell"
+                       "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\nestrow}{\\nonesttables\\par}\\itap1 \\cell b\\cell\\row\\pard")
+        << 1 << QStringList{ u"a|n1|n2| / b"_s } << QList<qreal>{ 2000 / 15.0, 2000 / 15.0 } << QStringList();
+}
+
+void tst_RtfReader::tables()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(int, tableCount);
+    QFETCH(QStringList, firstTable);
+    QFETCH(QList<qreal>, widths);
+    QFETCH(QStringList, outside);
+    QVERIFY(!rtf.isEmpty());
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    const QList<QTextTable *> tables = tablesOf(document);
+    QCOMPARE(tables.size(), tableCount);
+    QTextTable *table = tables.first();
+    QStringList rows;
+    for (int row = 0; row < table->rows(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columns(); ++column)
+            cells.append(cellText(table, row, column));
+        rows.append(cells.join(u" / "));
+    }
+    QCOMPARE(rows, firstTable);
+    QList<qreal> found;
+    for (const QTextLength &length : table->format().columnWidthConstraints()) {
+        QCOMPARE(length.type(), QTextLength::FixedLength);
+        found.append(length.rawValue());
+    }
+    if (!widths.isEmpty())
+        QCOMPARE(found, widths);
+    if (!outside.isEmpty()) {
+        QStringList paragraphs;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (!block.text().isEmpty() && !QTextCursor(block).currentTable())
+                paragraphs.append(block.text());
+        }
+        QCOMPARE(paragraphs, outside);
+    }
+}
+
+static QList<Picture> picturesOf(const QTextDocument &document)
+{
+    QList<Picture> pictures;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QTextImageFormat image = format.toImageFormat();
+                pictures.append({ image, document.resource(QTextDocument::ImageResource, QUrl(image.name())) });
+            }
+        }
+    }
+    return pictures;
+}
+
+void tst_RtfReader::pictures()
+{
+    const QByteArray rtf = readFile(QFINDTESTDATA("data/rtf/pictures.rtf"));
+    QVERIFY(!rtf.isEmpty());
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QCOMPARE(blockTexts(document).join(u'\n').remove(QChar::ObjectReplacementCharacter), u"PNG:\nJPEG:\nEMF:\nnatural:"_s);
+
+    const QList<Picture> pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 4); // the {\nonshppict} one is skipped
+    struct Expected { QSize pixels; qreal width; qreal height; };
+    // PNG: goal 450 x 300 twips at 200 % x 50 %; JPEG through \bin; natural: no size given.
+    const Expected expected[] = { { QSize(3, 2), 60, 10 }, { QSize(4, 5), 40, 50 } };
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(pictures[i].resource.typeId(), QMetaType::QByteArray);
+        const QImage image = QImage::fromData(pictures[i].resource.toByteArray());
+        QCOMPARE(image.size(), expected[i].pixels);
+        QCOMPARE(pictures[i].format.width(), expected[i].width);
+        QCOMPARE(pictures[i].format.height(), expected[i].height);
+        QVERIFY(!pictures[i].format.hasProperty(RawPicture));
+    }
+    QCOMPARE(QImage::fromData(pictures[0].resource.toByteArray()).pixelColor(0, 0), QColor(Qt::red));
+
+    const QByteArray raw = pictures[2].format.property(RawPicture).toByteArray();
+    QCOMPARE(raw, QByteArray("{\\pict\\emfblip\\picw2000\\pich1000\\picwgoal1500\\pichgoal750 01000000{\\*\\blipuid 0123}6c000000}"));
+    QCOMPARE(pictures[2].format.width(), 100.0);
+    QCOMPARE(pictures[2].format.height(), 50.0);
+    QVERIFY(!QImage::fromData(pictures[2].resource.toByteArray()).isNull());
+
+    QCOMPARE(pictures[3].format.width(), 3.0);
+    QCOMPARE(pictures[3].format.height(), 2.0);
+    QVERIFY(pictures[0].format.name() != pictures[1].format.name());
+}
+
+void tst_RtfReader::standInPictures()
+{
+    // Three WordPad WMF pictures; then Word's PNG with its WMF fallback.
+    const QByteArray wordpad = readFile(m_corpus.filePath(u"wordpad-msftedit-wmf-pictures.rtf"_s));
+    QTextDocument document;
+    QVERIFY(readRtf(wordpad, &document));
+    QList<Picture> pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 3);
+    for (const Picture &picture : std::as_const(pictures)) {
+        const QByteArray raw = picture.format.property(RawPicture).toByteArray();
+        QVERIFY(raw.startsWith("{\\pict\\wmetafile8"));
+        QVERIFY(raw.endsWith('}'));
+        QVERIFY(wordpad.contains(raw));
+        QVERIFY(!QImage::fromData(picture.resource.toByteArray()).isNull());
+        // The size is \picwgoal x \pichgoal, in pixels.
+        const QRegularExpressionMatch goal = QRegularExpression(u"picwgoal(\\d+)\\\\pichgoal(\\d+)"_s).match(QString::fromLatin1(raw));
+        QVERIFY(goal.hasMatch());
+        QCOMPARE(picture.format.width(), goal.captured(1).toInt() / 15.0);
+        QCOMPARE(picture.format.height(), goal.captured(2).toInt() / 15.0);
+    }
+
+    QVERIFY(readRtf(readFile(m_corpus.filePath(u"word-png-picture-fields.rtf"_s)), &document));
+    pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 2);
+    for (const Picture &picture : std::as_const(pictures)) {
+        QVERIFY(!picture.format.hasProperty(RawPicture));
+        QVERIFY(!QImage::fromData(picture.resource.toByteArray(), "PNG").isNull());
+    }
+
+    // A PNG that Qt cannot read is stood in for too; the group is kept from
+    // \pict on, whatever came before it in the group.
+    QVERIFY(readRtf(rtfDocument("a{\\b0\\pict\\pngblip\\picwgoal300\\pichgoal150 0102}b"), &document));
+    pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(pictures[0].format.property(RawPicture).toByteArray(),
+             QByteArray("{\\pict\\pngblip\\picwgoal300\\pichgoal150 0102}"));
+    QCOMPARE(pictures[0].format.width(), 20.0);
+    QCOMPARE(pictures[0].format.height(), 10.0);
+}
+
+void tst_RtfReader::hyperlinks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("href");
+
+    QTest::newRow("word") << readFile(m_corpus.filePath(u"word-png-picture-fields.rtf"_s))
+                          << u"Text here with hyperlink"_s << u"https://www.uva.nl/"_s;
+    QTest::newRow("wordpad") << readFile(m_corpus.filePath(u"wordpad-msftedit-hyperlink-line.rtf"_s))
+                             << u"pro"_s << u"https://github.com/tbluemel/rtf.js"_s;
+    QTest::newRow("bookmark") << rtfDocument("{\\field{\\*\\fldinst HYPERLINK \"http://a.b/c\" \\\\l \"top\"}{\\fldrslt link}} after")
+                              << u"link"_s << u"http://a.b/c#top"_s;
+    QTest::newRow("bookmark only") << rtfDocument("{\\field{\\*\\fldinst {HYPERLINK \\\\l \"sec\"}}{\\fldrslt link}}")
+                                   << u"link"_s << u"#sec"_s;
+    QTest::newRow("not after the field") << rtfDocument("{\\field{\\*\\fldinst HYPERLINK \"http://a\"}{\\fldrslt link}} after")
+                                         << u"after"_s << QString();
+    QTest::newRow("other field") << rtfDocument("{\\field{\\*\\fldinst PAGE}{\\fldrslt link}}") << u"link"_s << QString();
+}
+
+void tst_RtfReader::hyperlinks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QString, href);
+    QVERIFY(!rtf.isEmpty());
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    const QTextCharFormat format = formatOf(document, text);
+    QVERIFY(format.isValid());
+    QCOMPARE(format.isAnchor(), !href.isEmpty());
+    QCOMPARE(format.anchorHref(), href);
+}
+
+static QByteArray repeated(const QByteArray &piece, qsizetype count)
+{
+    return piece.repeated(count);
+}
+
+void tst_RtfReader::hostile_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("contains"); // some text the document keeps
+
+    QTest::newRow("100 000 nested braces")
+        << "{\\rtf1 a" + repeated("{", 100000) + "x" + repeated("}", 100000) + "b}" << u"ab"_s;
+    QTest::newRow("100 000 unclosed braces") << "{\\rtf1 a" + repeated("{\\b ", 100000) << u"a"_s;
+    QTest::newRow("nested under a skipped destination")
+        << "{\\rtf1 a{\\*\\x" + repeated("{", 100000) + repeated("}", 100000) + "}b}" << u"ab"_s;
+    QTest::newRow("bin2000000000") << QByteArray("{\\rtf1 a\\bin2000000000 xyz}") << u"a"_s;
+    QTest::newRow("bin in a skipped group") << QByteArray("{\\rtf1 a{\\*\\x\\bin2000000000 }}") << u"a"_s;
+    QTest::newRow("u-70000") << QByteArray("{\\rtf1 a\\u-70000?b}") << u"ab"_s;
+    QTest::newRow("30-digit parameters")
+        << QByteArray("{\\rtf1 \\fs123456789012345678901234567890\\li-123456789012345678901234567890"
+                      "\\fi999999999999999999999999999999\\sb99999999999999999999{\\uc99999999999999\\u233 ab\\par}\\cf99999999999999999 c}")
+        << u"c"_s;
+    QTest::newRow("long control word") << "{\\rtf1 \\" + repeated("a", 1000000) + "1234 x}" << u"x"_s;
+    QTest::newRow("100 000 fonts")
+        << "{\\rtf1{\\fonttbl" + repeated("{\\f7\\fcharset128 F;}{\\f99999999999 G;}", 50000) + "}\\f7 x}" << u"x"_s;
+    QTest::newRow("100 000 colours") << "{\\rtf1{\\colortbl" + repeated("\\red1\\green2\\blue3;", 100000) + "}\\cf99999 x}" << u"x"_s;
+    QTest::newRow("10 000 cells in a row")
+        << "{\\rtf1\\trowd" + repeated("\\cellx100", 10000) + "\\intbl " + repeated("x\\cell ", 10000) + "\\row}" << u"x"_s;
+    QTest::newRow("20 000 rows") << "{\\rtf1 " + repeated("\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row ", 20000) + "}" << u"a"_s;
+    QTest::newRow("20 000-item list")
+        << "{\\rtf1 " + repeated("{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}x\\par ", 20000) + "}" << u"x"_s;
+    QTest::newRow("nested lists, 9 levels")
+        << "{\\rtf1 " + repeated("{\\listtext 1.}\\ls1\\ilvl0 a\\par\\ilvl1 b\\par\\ilvl2 c\\par\\ilvl8 d\\par\\ilvl99999 e\\par", 5000) + "}" << u"e"_s;
+    QTest::newRow("10 000 pictures")
+        << "{\\rtf1 " + repeated("{\\pict\\wmetafile8\\picwgoal2000000000\\pichgoal-5\\picscalex99999 0100}", 10000) + "}" << QString();
+    QTest::newRow("picture cut short") << QByteArray("{\\rtf1 a{\\pict\\emfblip\\picw10 0102") << u"a"_s;
+    QTest::newRow("closing braces alone") << "{\\rtf1 a" + repeated("}{", 100000) << u"a"_s;
+    QTest::newRow("table and lists mixed")
+        << "{\\rtf1 " + repeated("\\pard\\intbl{\\listtext 1.}\\ls1 a\\cell\\nestcell\\row\\pard\\ls1{\\listtext 2.} b\\par\\page\\nestrow\\sect ", 10000) + "}" << u"b"_s;
+    QTest::newRow("50 MB in one group") << "{\\rtf1 {" + repeated("abcdefgh\\'e9 ", 50 * 1024 * 1024 / 13) + "}}" << u"abcdefgh"_s;
+}
+
+void tst_RtfReader::hostile()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, contains);
+
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument document;
+    const RtfReadResult result = readRtf(rtf, &document);
+    QVERIFY2(result, qPrintable(result.description()));
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+    QVERIFY(document.toPlainText().contains(contains));
+}
+
+// Every corpus file cut at several points: a document (or, below the RTF
+// header, plain text), never a crash.
+void tst_RtfReader::truncated_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QStringList files = m_corpus.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const QByteArray rtf = readFile(m_corpus.filePath(file));
+        QRandomGenerator random(uint(qHash(file)));
+        const qsizetype cuts[] = { 1, 5, 6, rtf.size() / 7, rtf.size() / 3, rtf.size() / 2,
+                                   rtf.size() - 2, qsizetype(random.bounded(int(rtf.size()))),
+                                   qsizetype(random.bounded(int(rtf.size()))) };
+        for (qsizetype cut : cuts)
+            QTest::addRow("%s at %lld", qPrintable(file), qlonglong(cut)) << rtf.left(cut);
+    }
+}
+
+void tst_RtfReader::truncated()
+{
+    QFETCH(QByteArray, bytes);
+    QTextDocument document;
+    QVERIFY(fusato::loadRichText(bytes, &document));
+    QCOMPARE(bool(readRtf(bytes, &document)), bytes.startsWith("{\\rtf"));
+    QCOMPARE(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
+}
+
+// Seeded, so that a failure can be replayed: RTF-like token soup, then raw bytes.
+void tst_RtfReader::randomBytes()
+{
+    static const char *const tokens[] = {
+        "{", "}", "{\\*", "\\par ", "\\pard", "\\plain", "\\b", "\\i0", "\\ul", "\\f1", "\\fs-3", "\\cf2",
+        "\\u-10179?", "\\uc2", "\\'82", "\\'a0", "\\bin3 ", "\\tab", "\\line", "\\cell", "\\row", "\\trowd",
+        "\\cellx500", "\\intbl", "\\nestcell", "\\ls1", "\\ilvl3", "{\\pntext 1.}", "{\\*\\pn\\pnlvlbody\\pndec}",
+        "{\\pict\\pngblip ", "{\\pict\\wmetafile8 ", "0a", "{\\field{\\*\\fldinst HYPERLINK \"x\"}", "{\\fldrslt ",
+        "{\\fonttbl{\\f1\\fcharset128 A;}", "{\\colortbl;\\red9;", "\\ansicpg936", "text ", "\xE9", "\\", ";",
+    };
+    QRandomGenerator random(20251216);
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = round % 4 == 3 ? QByteArray() : QByteArray("{\\rtf1 ");
+        const int length = random.bounded(1, 300);
+        for (int i = 0; i < length; ++i) {
+            if (round % 4 == 3)
+                bytes.append(char(random.bounded(256)));
+            else
+                bytes.append(tokens[random.bounded(int(std::size(tokens)))]);
+        }
+        QVERIFY2(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())) == 0,
+                 qPrintable(u"round %1: %2"_s.arg(round).arg(QString::fromLatin1(bytes.toPercentEncoding("{}\\ ;?\"()")))));
+    }
+    QVERIFY2(timer.elapsed() < 60000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+}
+
+// The fuzzer's seeds and every input it found a fault with, replayed.
+void tst_RtfReader::fuzzRegressions_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir directory(QFINDTESTDATA("data/fuzz-rtf"));
+    const QStringList files = directory.entryList(QDir::Files, QDir::Name);
+    QVERIFY2(!files.isEmpty(), "no files in tests/data/fuzz-rtf");
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << directory.filePath(file);
+}
+
+void tst_RtfReader::fuzzRegressions()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(fuzzRtfReader(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())), 0);
 }
 
 QTEST_MAIN(tst_RtfReader)

@@ -632,11 +632,13 @@ void tst_Settings::restoreWindowGeometry()
 void tst_Settings::restoreBeforeShowing()
 {
     const QString path = m_dir.filePath(u"first.INI"_s);
-    QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"10:20:250:150"_s, path));
     QWidget window;
     window.setObjectName(u"Form1"_s);
     window.resize(300, 200);
     QString error;
+    QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"1:2:400:300"_s, path));
+    QVERIFY(RestoreWindowGeometry(&window, path, &error));
+    QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"10:20:250:150"_s, path));
     QVERIFY(RestoreWindowGeometry(&window, path, &error));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -61,13 +61,28 @@ namespace {
 class FrameFitter : public QObject
 {
 public:
-    FrameFitter(QWidget *window, QSize restored)
-        : QObject(window), m_window(window), m_restored(restored)
+    // One per window: a later restore before the first showing replaces the
+    // size to fit.
+    static void fitWhenKnown(QWidget *window)
     {
+        auto *fitter = static_cast<FrameFitter *>(
+            window->findChild<QObject *>(name(), Qt::FindDirectChildrenOnly));
+        if (fitter)
+            fitter->m_restored = window->size();
+        else
+            new FrameFitter(window);
+    }
+
+private:
+    explicit FrameFitter(QWidget *window)
+        : QObject(window), m_window(window), m_restored(window->size())
+    {
+        setObjectName(name());
         window->installEventFilter(this);
     }
 
-protected:
+    static QString name() { return QStringLiteral("fusato_FrameFitter"); }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched != m_window)
@@ -86,11 +101,11 @@ protected:
         if (m_window->size() == m_restored && m_window->windowState() == Qt::WindowNoState)
             m_window->resize(m_restored.shrunkBy(m));
         m_window->removeEventFilter(this);
+        setObjectName(QString());
         deleteLater();
         return false;
     }
 
-private:
     QWidget *m_window;
     QSize m_restored;
 };
@@ -116,7 +131,7 @@ bool RestoreWindowGeometry(QWidget *window, const QString &path, QString *errorM
         stored, workArea, [window] { return outerFrame(window); },
         [window](const WindowFrame &frame) { setOuterFrame(window, frame); }, errorMessage);
     if (!frameKnown)
-        new FrameFitter(window, window->size());
+        FrameFitter::fitWhenKnown(window);
     return ok;
 }
 

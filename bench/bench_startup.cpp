@@ -1,0 +1,137 @@
+// Start-up of Fusato, the figure users feel dozens of times a day: from the
+// fork to the moment its window is shown and the clipboard holds the merged
+// preview (four stored templates previewed), with the peak memory. Beside it,
+// measured in the same run, a bare Qt Widgets program that shows one window
+// with one QTextEdit and puts a text on the clipboard.
+
+#include "rtfwriter.h"
+#include "startupprobe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+static constexpr int kRuns = 15;
+static const char kFieldArgument[] = "M.;DUPONT;Jean;12 rue des Lilas;75001;Paris;0102030405";
+
+// A letter as the practice writes them: a heading, a few formatted
+// paragraphs with placeholders, a bulleted list.
+static QByteArray letterRtf(int page)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat body;
+    body.setFontFamilies({u"Arial"_s});
+    body.setFontPointSize(10);
+    QTextCharFormat heading = body;
+    heading.setFontWeight(QFont::Bold);
+    heading.setFontPointSize(14);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.setBlockFormat(centred);
+    cursor.insertText(u"Docteur Martin, médecine générale — courrier %1"_s.arg(page), heading);
+    cursor.insertBlock(QTextBlockFormat());
+    for (int i = 0; i < 12; ++i) {
+        cursor.insertText(u"£0# £1# £2#, demeurant £3# à £5#, a été reçu(e) ce jour. "_s, body);
+        QTextCharFormat emphasis = body;
+        emphasis.setFontItalic(true);
+        cursor.insertText(u"Examen clinique sans particularité, tension artérielle normale. "_s, emphasis);
+        cursor.insertBlock();
+    }
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    bullets.setIndent(0);
+    cursor.insertList(bullets);
+    cursor.insertText(u"Bilan sanguin complet"_s, body);
+    cursor.insertBlock();
+    cursor.insertText(u"Électrocardiogramme"_s, body);
+    return fusato::writeRtf(document);
+}
+
+struct Figures
+{
+    double ms = 0;
+    double rssKb = 0;
+};
+
+static double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int main(int argc, char *argv[])
+{
+    // The letters are built offscreen; the programs measured get the X display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    qunsetenv("QT_QPA_PLATFORM");
+
+    QTemporaryDir programDir;
+    const QString fusato = programDir.filePath(u"fusato"_s);
+    if (!QFile::copy(QStringLiteral(FUSATO_EXECUTABLE), fusato)) {
+        std::fprintf(stderr, "cannot copy the fusato executable\n");
+        return 1;
+    }
+    for (int page = 1; page <= 4; ++page) {
+        QFile file(programDir.filePath(u"fusato_%1.rtf"_s.arg(page)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(letterRtf(page)) < 0) {
+            std::fprintf(stderr, "cannot write the templates\n");
+            return 1;
+        }
+    }
+
+    QString display = qEnvironmentVariable("DISPLAY");
+    struct Server : QProcess {
+        ~Server() override { terminate(); waitForFinished(5000); }
+    } xvfb;
+    if (display.isEmpty()) {
+        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s, u"-nolisten"_s, u"tcp"_s});
+        if (!xvfb.waitForReadyRead(10000)) {
+            std::fprintf(stderr, "cannot start Xvfb\n");
+            return 1;
+        }
+        display = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
+    }
+
+    const struct Program { const char *name; QString path; QStringList arguments; } programs[] = {
+        { "bare Qt window", QStringLiteral(BARE_EXECUTABLE), {} },
+        { "fusato", fusato, { QString::fromUtf8(kFieldArgument) } },
+    };
+    std::vector<double> ms[2], rss[2];
+    // Warm the file cache and the font cache once, then alternate.
+    for (const Program &p : programs)
+        probeStartup(display, p.path, p.arguments, 20000);
+    for (int run = 0; run < kRuns; ++run) {
+        for (int i = 0; i < 2; ++i) {
+            const StartupSample s = probeStartup(display, programs[i].path, programs[i].arguments, 20000);
+            if (!s.ok) {
+                std::fprintf(stderr, "%s: %s\n", programs[i].name, qPrintable(s.error));
+                return 1;
+            }
+            ms[i].push_back(s.readyMs);
+            rss[i].push_back(double(s.peakRssKb));
+        }
+    }
+
+    Figures f[2];
+    for (int i = 0; i < 2; ++i)
+        f[i] = { median(ms[i]), median(rss[i]) };
+    std::printf("start-up to window shown and clipboard filled, median of %d runs\n", kRuns);
+    for (int i = 0; i < 2; ++i)
+        std::printf("  %-16s %8.1f ms   peak RSS %8.1f MB\n", programs[i].name, f[i].ms, f[i].rssKb / 1024.0);
+    std::printf("ratio fusato / bare: time %.2fx, memory %.2fx (goal: 1.3x or less)\n",
+                f[1].ms / f[0].ms, f[1].rssKb / f[0].rssKb);
+    return 0;
+}

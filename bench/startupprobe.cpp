@@ -1,0 +1,104 @@
+#include "startupprobe.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using Clock = std::chrono::steady_clock;
+
+static xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+{
+    auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+static xcb_window_t selectionOwner(xcb_connection_t *c, xcb_atom_t selection)
+{
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
+    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+StartupSample probeStartup(const QString &display, const QString &program,
+                           const QStringList &arguments, int timeoutMs)
+{
+    StartupSample sample;
+    const QByteArray displayName = display.toLocal8Bit();
+    xcb_connection_t *c = xcb_connect(displayName.constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        sample.error = u"cannot connect to display "_s + display;
+        xcb_disconnect(c);
+        return sample;
+    }
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
+    const xcb_window_t ownerBefore = selectionOwner(c, clipboard);
+
+    std::vector<QByteArray> argStore{program.toLocal8Bit()};
+    for (const QString &a : arguments)
+        argStore.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", displayName.constData(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+
+    bool mapped = false;
+    bool owned = false;
+    Clock::time_point mappedAt, ownedAt;
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    while ((!mapped || !owned) && Clock::now() < deadline) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && !mapped) {
+                mapped = true;
+                mappedAt = Clock::now();
+            }
+            std::free(event);
+        }
+        if (!owned) {
+            const xcb_window_t owner = selectionOwner(c, clipboard);
+            if (owner != XCB_WINDOW_NONE && owner != ownerBefore) {
+                owned = true;
+                ownedAt = Clock::now();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+    }
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    xcb_disconnect(c);
+
+    if (!mapped || !owned) {
+        sample.error = !mapped ? u"no window was mapped in time"_s : u"the clipboard was not taken in time"_s;
+        return sample;
+    }
+    const auto ready = std::max(mappedAt, ownedAt);
+    sample.ok = true;
+    sample.readyMs = std::chrono::duration<double, std::milli>(ready - start).count();
+    sample.peakRssKb = usage.ru_maxrss;
+    return sample;
+}

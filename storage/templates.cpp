@@ -1,0 +1,105 @@
+#include "templates.h"
+
+#include "richtextio.h"
+#include "rtfwriter.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace fusato {
+
+using namespace Qt::StringLiterals;
+
+QString TemplateFilePath(int page, const QString &directory)
+{
+    if (page < 1 || page > templatePageCount)
+        return {};
+    QString path = directory.isEmpty() ? ProgramDirectory() : QDir::toNativeSeparators(directory);
+    if (!path.endsWith(QDir::separator()))
+        path += QDir::separator();
+    return path + u"fusato_"_s + QString::number(page) + u".rtf"_s;
+}
+
+QString TemplateSavedMessage(int page)
+{
+    return u"Modèle FUSATO.RTF "_s + QString::number(page) + u" enregistré"_s;
+}
+
+// The system's description of an error, without its closing full stop.
+static QString reason(const QFileDevice &file)
+{
+    QString text = file.errorString();
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'.'))
+        text.chop(1);
+    return text;
+}
+
+static QString cannotOpenMessage(const QString &path, const QFileDevice &file)
+{
+    return u"Impossible d'ouvrir le fichier \""_s + path + u"\". "_s + reason(file);
+}
+
+static QString cannotCreateMessage(const QString &path, const QFileDevice &file)
+{
+    return u"Impossible de créer le fichier \""_s + path + u"\". "_s + reason(file);
+}
+
+TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document, const QString &directory)
+{
+    const QString path = TemplateFilePath(page, directory);
+    // Links are followed; a directory, or a link to nothing, is no file.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {TemplateFileState::Absent, {}};
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {TemplateFileState::Unreadable, cannotOpenMessage(path, file)};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !loadRichText(bytes, document))
+        return {TemplateFileState::Unreadable, loadErrorMessage()};
+    return {TemplateFileState::Loaded, {}};
+}
+
+bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMessage,
+                      const QString &directory)
+{
+    const QString path = TemplateFilePath(page, directory);
+    const auto fail = [errorMessage](const QString &message) {
+        if (errorMessage)
+            *errorMessage = message;
+        return false;
+    };
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(cannotCreateMessage(path, file));
+    const QByteArray rtf = writeRtf(document);
+    // commit() does not see a failure of the last buffered write (a full
+    // disk, say) and would put the cut file in place: flush first.
+    if (file.write(rtf) != rtf.size() || !file.flush()) {
+        file.cancelWriting();
+        return fail(saveErrorMessage());
+    }
+    if (!file.commit())
+        return fail(cannotCreateMessage(path, file));
+    return true;
+}
+
+bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &directory)
+{
+    switch (state) {
+    case TemplateFileState::Absent:
+    case TemplateFileState::Loaded:
+        return true;
+    case TemplateFileState::Unreadable:
+        return false;
+    case TemplateFileState::NotReached:
+        return !QFileInfo::exists(TemplateFilePath(page, directory));
+    }
+    return false;
+}
+
+} // namespace fusato

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+class QTextDocument;
+
+namespace fusato {
+
+inline constexpr int templatePageCount = 4;
+
+// The template file of page 1 to 4: "fusato_1.rtf" to "fusato_4.rtf" in the
+// directory, ProgramDirectory() when it is empty. Empty for another page.
+QString TemplateFilePath(int page, const QString &directory = {});
+
+// "Modèle FUSATO.RTF <page> enregistré", shown after a save by the user.
+QString TemplateSavedMessage(int page);
+
+// What is known of a page's template file, for deciding whether shutdown
+// may write the editor back into it (mayWriteBackTemplate).
+enum class TemplateFileState {
+    NotReached, // start-up stopped before this page
+    Absent,     // there was no file
+    Loaded,     // the editor took the file's content, or was saved into it since
+    Unreadable, // the file exists but could not be loaded
+};
+
+struct TemplateLoadResult
+{
+    TemplateFileState state = TemplateFileState::NotReached;
+    QString errorMessage; // when Unreadable
+
+    // No error: loaded, or no file to load.
+    explicit operator bool() const { return state != TemplateFileState::Unreadable; }
+};
+
+// Loads the page's template file into the document, as RTF or, failing
+// that, as plain text (loadRichText). A missing file, a directory or a link
+// to neither gives Absent and leaves the document as it is. An error leaves
+// the document as it is and gives Unreadable with its message:
+//   "Impossible d'ouvrir le fichier \"<path>\". <reason>"
+//   "Erreur au chargement du flux"
+TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document,
+                                    const QString &directory = {});
+
+// Writes the whole document to the page's template file as RTF, through a
+// file beside it that then takes its place: if anything fails, the previous
+// file stays whole. Returns false with the message:
+//   "Impossible de créer le fichier \"<path>\". <reason>"
+//   "Erreur à l'enregistrement du flux"
+bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMessage = nullptr,
+                      const QString &directory = {});
+
+// Whether shutdown may write a page's template into its file without
+// destroying a template that the editor never held: yes when the file was
+// loaded or saved, or was absent at start-up; never when it could not be
+// loaded; for a page that start-up did not reach, only when there is still
+// no file.
+bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &directory = {});
+
+} // namespace fusato

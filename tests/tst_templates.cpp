@@ -1,0 +1,539 @@
+#include "filesizelimit.h"
+#include "messages.h"
+#include "rtfwriter.h"
+#include "settings.h"
+#include "templates.h"
+#include "templatesave.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <unistd.h>
+#endif
+
+using namespace fusato;
+using namespace Qt::StringLiterals;
+
+class tst_Templates : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void paths();
+    void noFile_data();
+    void noFile();
+    void linkToFile();
+    void plainText_data();
+    void plainText();
+    void notAccepted();
+    void unreadable();
+    void saveWritesThePageAlone();
+    void saveFailures_data();
+    void saveFailures();
+    void saveCutShort_data();
+    void saveCutShort();
+    void roundTrip_data();
+    void roundTrip();
+    void startUpAndShutdown();
+    void saveAction();
+};
+
+static QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+static bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+static QStringList entries(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+static QByteArray encoded(QStringConverter::Encoding encoding, const QString &text)
+{
+    return QStringEncoder(encoding).encode(text);
+}
+
+static QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void tst_Templates::paths()
+{
+    for (int page = 1; page <= templatePageCount; ++page) {
+        const QString name = u"fusato_%1.rtf"_s.arg(page);
+        QCOMPARE(TemplateFilePath(page), ProgramDirectory() + name);
+        QCOMPARE(TemplateFilePath(page, u"/srv/Lettres"_s),
+                 QDir::toNativeSeparators(u"/srv/Lettres/"_s + name));
+        QCOMPARE(TemplateSavedMessage(page), u"Modèle FUSATO.RTF %1 enregistré"_s.arg(page));
+    }
+    QCOMPARE(TemplateFilePath(0), QString());
+    QCOMPARE(TemplateFilePath(5), QString());
+}
+
+void tst_Templates::noFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << u"missing"_s;
+    QTest::newRow("directory of that name") << u"directory"_s;
+    QTest::newRow("link to nothing") << u"dangling link"_s;
+    QTest::newRow("link to a directory") << u"link to directory"_s;
+}
+
+void tst_Templates::noFile()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = TemplateFilePath(2, dir.path());
+    if (kind == u"directory")
+        QVERIFY(QDir().mkdir(path));
+    else if (kind == u"dangling link")
+        QVERIFY(QFile::link(dir.filePath(u"nowhere.rtf"_s), path));
+    else if (kind == u"link to directory")
+        QVERIFY(QDir().mkdir(dir.filePath(u"sub"_s)) && QFile::link(dir.filePath(u"sub"_s), path));
+
+    QTextDocument document(u"avant"_s);
+    const TemplateLoadResult result = LoadTemplateFile(2, &document, dir.path());
+    QVERIFY(result);
+    QCOMPARE(result.state, TemplateFileState::Absent);
+    QVERIFY(result.errorMessage.isEmpty());
+    QCOMPARE(document.toPlainText(), u"avant"_s);
+}
+
+void tst_Templates::linkToFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(dir.filePath(u"elsewhere.rtf"_s), "{\\rtf1\\ansi Lettre}"));
+    QVERIFY(QFile::link(dir.filePath(u"elsewhere.rtf"_s), TemplateFilePath(1, dir.path())));
+    QTextDocument document;
+    const TemplateLoadResult result = LoadTemplateFile(1, &document, dir.path());
+    QCOMPARE(result.state, TemplateFileState::Loaded);
+    QCOMPARE(document.toPlainText(), u"Lettre"_s);
+}
+
+void tst_Templates::plainText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Windows-1252")
+        << QByteArray("Cher confr\xE8re,\r\nLe patient \xA3""1# est vu \x80")
+        << u"Cher confrère,\nLe patient £1# est vu €"_s;
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("\xEF\xBB\xBF\xC3\x89" "chographie\r\n\xC2\xA3" "2#") << u"Échographie\n£2#"_s;
+    QTest::newRow("UTF-16 LE with a byte-order mark")
+        << QByteArray("\xFF\xFE" + encoded(QStringConverter::Utf16LE, u"Lettre £3#\r\nfin 🩺"_s))
+        << u"Lettre £3#\nfin 🩺"_s;
+    QTest::newRow("UTF-16 BE with a byte-order mark")
+        << QByteArray("\xFE\xFF" + encoded(QStringConverter::Utf16BE, u"Lettre £4#\nfin"_s))
+        << u"Lettre £4#\nfin"_s;
+    QTest::newRow("lone carriage returns") << QByteArray("un\rdeux\r\ntrois") << u"un\ndeux\ntrois"_s;
+}
+
+// A plain-text template loads as unformatted text and is written back as RTF.
+void tst_Templates::plainText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QString path = TemplateFilePath(3, dir.path());
+    QVERIFY(writeBytes(path, bytes));
+
+    QTextDocument document;
+    QCOMPARE(LoadTemplateFile(3, &document, dir.path()).state, TemplateFileState::Loaded);
+    QCOMPARE(document.toPlainText(), text);
+
+    QString error;
+    QVERIFY2(SaveTemplateFile(3, document, &error, dir.path()), qPrintable(error));
+    const QByteArray saved = readBytes(path);
+    QVERIFY(saved.startsWith("{\\rtf"));
+    QCOMPARE(saved, writeRtf(document));
+
+    QTextDocument again;
+    QCOMPARE(LoadTemplateFile(3, &again, dir.path()).state, TemplateFileState::Loaded);
+    QCOMPARE(again.toPlainText(), text);
+}
+
+// Neither RTF nor text in its byte-order mark's encoding.
+void tst_Templates::notAccepted()
+{
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(TemplateFilePath(1, dir.path()), "\xFF\xFE" "abc"));
+    QTextDocument document(u"avant"_s);
+    const TemplateLoadResult result = LoadTemplateFile(1, &document, dir.path());
+    QVERIFY(!result);
+    QCOMPARE(result.state, TemplateFileState::Unreadable);
+    QCOMPARE(result.errorMessage, u"Erreur au chargement du flux"_s);
+    QCOMPARE(document.toPlainText(), u"avant"_s);
+}
+
+// Loads page 1 of a directory; for the check run as another user.
+static TemplateLoadResult loadInDirectory(const QString &directory)
+{
+    QTextDocument document(u"avant"_s);
+    TemplateLoadResult result = LoadTemplateFile(1, &document, directory);
+    if (document.toPlainText() != u"avant"_s)
+        result.errorMessage += u" (document changed)"_s;
+    return result;
+}
+
+void tst_Templates::unreadable()
+{
+    QTemporaryDir dir;
+    const QString path = TemplateFilePath(1, dir.path());
+    QVERIFY(writeBytes(path, "{\\rtf1\\ansi Lettre}"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+
+    TemplateLoadResult result;
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) {
+        result = loadInDirectory(dir.path());
+    } else {
+#ifdef Q_OS_UNIX
+        // Permissions do not stop root: load as an unprivileged user instead.
+        probe.close();
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+        QProcess child;
+        child.setChildProcessModifier([] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(3);
+        });
+        child.start(QCoreApplication::applicationFilePath(), {u"--load-template"_s, dir.path()});
+        QVERIFY(child.waitForFinished(30000));
+        if (child.exitCode() == 3 || child.exitStatus() != QProcess::NormalExit)
+            QSKIP("permissions do not apply and another user cannot be taken on");
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        result = {TemplateFileState(lines.at(0).toInt()), lines.at(1)};
+#else
+        QSKIP("permissions do not apply");
+#endif
+    }
+    QCOMPARE(result.state, TemplateFileState::Unreadable);
+    QCOMPARE(result.errorMessage,
+             u"Impossible d'ouvrir le fichier \""_s + path + u"\". "_s + systemReason(EACCES));
+}
+
+// Saving page 3 writes its file alone, as RTF with nothing before or after.
+void tst_Templates::saveWritesThePageAlone()
+{
+    QTemporaryDir dir;
+    for (int page = 1; page <= templatePageCount; ++page)
+        QVERIFY(writeBytes(TemplateFilePath(page, dir.path()), "{\\rtf1 ancien}"));
+    const QDateTime longAgo(QDate(2020, 1, 2), QTime(3, 4));
+    {
+        QFile file(TemplateFilePath(2, dir.path()));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+
+    QTextDocument document(u"Nouveau modèle £1#"_s);
+    QString error;
+    QVERIFY2(SaveTemplateFile(3, document, &error, dir.path()), qPrintable(error));
+    QCOMPARE(readBytes(TemplateFilePath(3, dir.path())), writeRtf(document));
+    for (int page : {1, 2, 4})
+        QCOMPARE(readBytes(TemplateFilePath(page, dir.path())), QByteArray("{\\rtf1 ancien}"));
+    QCOMPARE(QFileInfo(TemplateFilePath(2, dir.path())).lastModified(), longAgo);
+    QCOMPARE(entries(dir.path()).size(), 4);
+
+    // An empty template is an RTF document without text, and loads back empty.
+    QTextDocument empty;
+    QVERIFY(SaveTemplateFile(4, empty, &error, dir.path()));
+    QVERIFY(readBytes(TemplateFilePath(4, dir.path())).startsWith("{\\rtf"));
+    QTextDocument loaded(u"avant"_s);
+    QCOMPARE(LoadTemplateFile(4, &loaded, dir.path()).state, TemplateFileState::Loaded);
+    QVERIFY(loaded.isEmpty());
+}
+
+void tst_Templates::saveFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("directory of that name") << u"directory"_s;
+    QTest::newRow("missing directory") << u"missing directory"_s;
+}
+
+void tst_Templates::saveFailures()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString directory = dir.path();
+    if (kind == u"directory")
+        QVERIFY(QDir().mkdir(TemplateFilePath(2, directory)));
+    else
+        directory = dir.filePath(u"absent"_s);
+    const QString path = TemplateFilePath(2, directory);
+
+    QString error;
+    QVERIFY(!SaveTemplateFile(2, QTextDocument(u"Lettre"_s), &error, directory));
+    const QString prefix = u"Impossible de créer le fichier \""_s + path + u"\". "_s;
+    QVERIFY2(error.startsWith(prefix), qPrintable(error));
+    const QString reason = error.mid(prefix.size());
+    QVERIFY(!reason.isEmpty());
+    QVERIFY(!reason.endsWith(u'.') && !reason.endsWith(u' '));
+    if (kind == u"directory")
+        QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(entries(dir.path()).size(), kind == u"directory" ? 1 : 0);
+}
+
+void tst_Templates::saveCutShort_data()
+{
+    QTest::addColumn<int>("size");
+    // Qt hands a small write to the file only when it closes it.
+    QTest::newRow("within the write buffer") << 3000;
+    QTest::newRow("beyond the write buffer") << 60000;
+}
+
+// A save cut short half-way, as by a full disk, leaves the previous file whole.
+void tst_Templates::saveCutShort()
+{
+#ifdef FUSATO_HAVE_FILE_SIZE_LIMIT
+    QFETCH(int, size);
+    QTemporaryDir dir;
+    const QString path = TemplateFilePath(1, dir.path());
+    const QByteArray previous = "{\\rtf1\\ansi Ancien mod\\'e8le}";
+    QVERIFY(writeBytes(path, previous));
+    QTextDocument document(QString(size, u'x'));
+
+    QString error;
+    bool saved = true;
+    {
+        FileSizeLimit limit(1024);
+        QVERIFY(limit.isActive());
+        saved = SaveTemplateFile(1, document, &error, dir.path());
+    }
+    QVERIFY(!saved);
+    QCOMPARE(error, u"Erreur à l'enregistrement du flux"_s);
+    QCOMPARE(readBytes(path), previous);
+    QCOMPARE(entries(dir.path()), QStringList{u"fusato_1.rtf"_s});
+#else
+    QSKIP("no way to cut a write short on this system");
+#endif
+}
+
+// Text and formats of a document, run by run, with the defaults spelled out.
+static QStringList describe(const QTextDocument &document)
+{
+    QStringList runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        Qt::Alignment align = block.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+        if (align == Qt::AlignLeading || !align)
+            align = Qt::AlignLeft;
+        runs.append(u"¶ align=%1"_s.arg(int(align)));
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat f = fragment.charFormat();
+            const QFont font = f.font();
+            const QColor colour = f.hasProperty(QTextFormat::ForegroundBrush)
+                                      ? f.foreground().color()
+                                      : QColor(Qt::black);
+            runs.append(u"%1 b=%2 i=%3 u=%4 s=%5 c=%6 pt=%7 f=%8"_s.arg(
+                fragment.text(), QString::number(font.bold()), QString::number(font.italic()),
+                QString::number(font.underline()), QString::number(font.strikeOut()),
+                colour.name(), QString::number(font.pointSizeF()), font.family()));
+        }
+    }
+    // Adjacent runs that read alike are one run.
+    for (qsizetype i = runs.size() - 1; i > 0; --i) {
+        const qsizetype cut = runs[i].lastIndexOf(u" b=");
+        const qsizetype prevCut = runs[i - 1].lastIndexOf(u" b=");
+        if (cut > 0 && prevCut > 0 && !runs[i].startsWith(u'¶') && !runs[i - 1].startsWith(u'¶')
+            && runs[i].mid(cut) == runs[i - 1].mid(prevCut)) {
+            runs[i - 1] = runs[i - 1].left(prevCut) + runs[i].left(cut) + runs[i].mid(cut);
+            runs.removeAt(i);
+        }
+    }
+    return runs;
+}
+
+void tst_Templates::roundTrip_data()
+{
+    QTest::addColumn<int>("variant");
+    QTest::newRow("formatted letter") << 0;
+    QTest::newRow("empty") << 1;
+}
+
+// What a save writes, a load gives back: the same text and formats.
+void tst_Templates::roundTrip()
+{
+    QFETCH(int, variant);
+    QTextDocument document;
+    if (variant == 0) {
+        QTextCursor cursor(&document);
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        cursor.setBlockFormat(centred);
+        QTextCharFormat title;
+        title.setFontWeight(QFont::Bold);
+        title.setFontPointSize(16);
+        title.setFontFamilies({u"DejaVu Serif"_s});
+        cursor.insertText(u"Compte rendu opératoire"_s, title);
+
+        QTextBlockFormat left;
+        left.setAlignment(Qt::AlignLeft);
+        cursor.insertBlock(left, QTextCharFormat());
+        QTextCharFormat plain;
+        plain.setFontFamilies({u"DejaVu Sans"_s});
+        plain.setFontPointSize(11);
+        cursor.insertText(u"Patient : "_s, plain);
+        QTextCharFormat field = plain;
+        field.setFontItalic(true);
+        field.setForeground(QColor(0x1F, 0x4E, 0x79));
+        cursor.insertText(u"£3#"_s, field);
+        cursor.insertText(u", vu le £6# — tarif 30 € ; "_s, plain);
+        QTextCharFormat marked = plain;
+        marked.setFontUnderline(true);
+        marked.setFontStrikeOut(true);
+        cursor.insertText(u"à revoir"_s, marked);
+
+        QTextBlockFormat right;
+        right.setAlignment(Qt::AlignRight);
+        cursor.insertBlock(right, plain);
+        cursor.insertText(u"Dr £12#"_s, plain);
+    }
+
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY2(SaveTemplateFile(2, document, &error, dir.path()), qPrintable(error));
+    QTextDocument loaded(u"avant"_s);
+    QCOMPARE(LoadTemplateFile(2, &loaded, dir.path()).state, TemplateFileState::Loaded);
+    QCOMPARE(loaded.toPlainText(), document.toPlainText());
+    QCOMPARE(describe(loaded), describe(document));
+}
+
+// Start-up and shutdown as the window runs them, over four pages: start-up
+// stops at the first file that cannot be loaded, and shutdown leaves that
+// file, and every file start-up did not reach, as it found them.
+void tst_Templates::startUpAndShutdown()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const QByteArray page2 = "\xFF\xFE" "abc"; // not accepted
+    const QByteArray page3 = "{\\rtf1\\ansi Mod\\'e8le 3}";
+    QVERIFY(writeBytes(TemplateFilePath(1, d), "{\\rtf1\\ansi Mod\\'e8le 1}"));
+    QVERIFY(writeBytes(TemplateFilePath(2, d), page2));
+    QVERIFY(writeBytes(TemplateFilePath(3, d), page3));
+
+    struct Page
+    {
+        QTextDocument editor;
+        TemplateFileState state = TemplateFileState::NotReached;
+    };
+    Page pages[templatePageCount];
+
+    // Start-up.
+    QString startUpError;
+    for (int i = 0; i < templatePageCount; ++i) {
+        const TemplateLoadResult result = LoadTemplateFile(i + 1, &pages[i].editor, d);
+        pages[i].state = result.state;
+        if (!result) {
+            startUpError = result.errorMessage;
+            break;
+        }
+    }
+    QCOMPARE(startUpError, u"Erreur au chargement du flux"_s);
+    QCOMPARE(pages[0].state, TemplateFileState::Loaded);
+    QCOMPARE(pages[1].state, TemplateFileState::Unreadable);
+    QCOMPARE(pages[2].state, TemplateFileState::NotReached);
+    QCOMPARE(pages[3].state, TemplateFileState::NotReached);
+    QCOMPARE(pages[0].editor.toPlainText(), u"Modèle 1"_s);
+
+    for (Page &page : pages)
+        page.editor.setPlainText(page.editor.toPlainText() + u" modifié"_s);
+
+    const auto shutdown = [&] {
+        for (int i = 0; i < templatePageCount; ++i) {
+            if (!mayWriteBackTemplate(pages[i].state, i + 1, d))
+                continue;
+            QString error;
+            QVERIFY2(SaveTemplateFile(i + 1, pages[i].editor, &error, d), qPrintable(error));
+        }
+    };
+    shutdown();
+    QCOMPARE(readBytes(TemplateFilePath(1, d)), writeRtf(pages[0].editor));
+    QCOMPARE(readBytes(TemplateFilePath(2, d)), page2);
+    QCOMPARE(readBytes(TemplateFilePath(3, d)), page3);
+    QCOMPARE(readBytes(TemplateFilePath(4, d)), writeRtf(pages[3].editor)); // no file to lose
+
+    // The user's own save of page 2 replaces the file, and from then on
+    // shutdown keeps it up to date.
+    QString error;
+    QVERIFY(SaveTemplateFile(2, pages[1].editor, &error, d));
+    pages[1].state = TemplateFileState::Loaded;
+    pages[1].editor.setPlainText(u"encore"_s);
+    shutdown();
+    QCOMPARE(readBytes(TemplateFilePath(2, d)), writeRtf(pages[1].editor));
+    QCOMPARE(readBytes(TemplateFilePath(3, d)), page3);
+}
+
+// The "Enregistrer" action: the confirmation after a save, the error box
+// after a failure.
+void tst_Templates::saveAction()
+{
+    QTemporaryDir dir;
+    QTextDocument document(u"Lettre £1#"_s);
+    QString shown;
+    const auto closeBox = [&] {
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown = box->text();
+            box->accept();
+        });
+    };
+
+    TemplateFileState state = TemplateFileState::Unreadable;
+    closeBox();
+    QVERIFY(SaveTemplateAction(3, document, &state, dir.path()));
+    QCOMPARE(shown, u"Modèle FUSATO.RTF 3 enregistré"_s);
+    QCOMPARE(state, TemplateFileState::Loaded);
+    QCOMPARE(readBytes(TemplateFilePath(3, dir.path())), writeRtf(document));
+
+    QVERIFY(QDir().mkdir(TemplateFilePath(4, dir.path())));
+    state = TemplateFileState::Absent;
+    shown.clear();
+    closeBox();
+    QVERIFY(!SaveTemplateAction(4, document, &state, dir.path()));
+    QVERIFY2(shown.startsWith(u"Impossible de créer le fichier \""_s + TemplateFilePath(4, dir.path())),
+             qPrintable(shown));
+    QCOMPARE(state, TemplateFileState::Absent);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--load-template") == 0) {
+        QGuiApplication app(argc, argv);
+        const TemplateLoadResult result = loadInDirectory(QString::fromLocal8Bit(argv[2]));
+        QTextStream(stdout) << int(result.state) << '\n' << result.errorMessage;
+        return 0;
+    }
+    QApplication app(argc, argv);
+    tst_Templates test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_templates.moc"

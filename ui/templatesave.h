@@ -1,0 +1,16 @@
+#pragma once
+
+#include "templates.h"
+
+class QTextDocument;
+
+namespace fusato {
+
+// A page's save action ("Enregistrer"): writes the page's template file and
+// confirms with TemplateSavedMessage in ShowInfo. A failure goes to the error
+// box instead. Once saved, the file holds the editor's content, so the
+// page's state becomes Loaded and shutdown may write it back.
+bool SaveTemplateAction(int page, const QTextDocument &document, TemplateFileState *state,
+                        const QString &directory = {});
+
+} // namespace fusato
