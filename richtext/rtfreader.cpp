@@ -313,6 +313,14 @@ static std::optional<ListSpec> listFromLabel(const QString &label)
     return spec;
 }
 
+// A number's prefix or suffix as a list label shows it: the label's tab,
+// which separates it from the text, and other control characters go.
+static QString numberAffix(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return text.left(16);
+}
+
 static QTextCharFormat::VerticalAlignment verticalAlignment(qint8 v)
 {
     return v > 0 ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript;
@@ -2067,8 +2075,8 @@ void RtfReader::finishParagraph()
             format.setIndent(0);
             format.setProperty(ListLevel, level);
             if (spec->numbered) {
-                format.setNumberPrefix(spec->prefix);
-                format.setNumberSuffix(spec->suffix);
+                format.setNumberPrefix(numberAffix(spec->prefix));
+                format.setNumberSuffix(numberAffix(spec->suffix));
                 if (spec->start != 1)
                     format.setProperty(ListStart, spec->start);
             }
