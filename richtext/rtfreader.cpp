@@ -1657,16 +1657,17 @@ void RtfReader::endDestination(const GroupState &closed)
         break;
     case Destination::LevelText:
         if (m_inListDefinition && !m_lists.empty() && !m_lists.back().levels.empty()) {
-            // The first character is the text's length; the text ends at ';'.
+            // The first character is the text's length; a ';' ends the
+            // group, and is text when the length counts it.
             QString text = m_levelText;
             if (!text.isEmpty()) {
                 const int length = text.at(0).unicode();
                 text.remove(0, 1);
                 if (length < text.size())
                     text.truncate(length);
+                else if (text.endsWith(u';'))
+                    text.chop(1);
             }
-            if (text.endsWith(u';'))
-                text.chop(1);
             m_lists.back().levels.back().text = text;
         }
         break;
@@ -1786,7 +1787,7 @@ void RtfReader::endPicture()
         // A group cut short by the end of the input is not kept: written
         // back, it would unbalance the braces.
         if (m_closedByBrace)
-            image.setProperty(RawPicture, QByteArray("{" + QByteArrayView(m_data + pict.start, m_pos - pict.start)));
+            image.setProperty(RawPicture, QByteArray("{").append(QByteArrayView(m_data + pict.start, m_pos - pict.start)));
     }
     flushRun();
     placeContent();

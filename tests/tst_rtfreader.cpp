@@ -574,6 +574,10 @@ void tst_RtfReader::lists_data()
         << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'), item(u"b"_s, square, 1, {}, {}, 1, u'B'),
                         item(u"c"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
                         item(u"d"_s, decimal, 0, u"("_s, u"."_s, 4, u'C') };
+    QTest::newRow("semicolon suffix")
+        << rtfDocument("{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00\\'3b;}}\\listid1}}"
+                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u";"_s, 1, u'A') };
     QTest::newRow("long level text")
         << rtfDocument(listTable + "\\pard\\ls3 a\\par")
         << QStringList{ item(u"a"_s, decimal, 0, u"Chapter "_s, u" :"_s, 1, u'A') };
