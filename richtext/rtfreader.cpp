@@ -1245,7 +1245,18 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
         m_cachedCodePage = nullptr;
         break;
     case Keyword::FontTable:
-        beginDestination(Destination::FontTable);
+    case Keyword::ColourTable:
+    case Keyword::ListTable:
+    case Keyword::ListOverrideTable:
+        // Tables of the document's header; found inside something else
+        // (a picture's data, a field), they are not the document's.
+        if (destination != Destination::Body)
+            skipGroup();
+        else
+            beginDestination(keyword == Keyword::FontTable     ? Destination::FontTable
+                             : keyword == Keyword::ColourTable ? Destination::ColourTable
+                             : keyword == Keyword::ListTable   ? Destination::ListTable
+                                                               : Destination::ListOverrideTable);
         break;
     case Keyword::Font:
         if (destination == Destination::FontTable) {
@@ -1267,9 +1278,6 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     case Keyword::CodePageWord:
         if (destination == Destination::FontTable && parameter > 0 && parameter < 100000)
             m_fontCodePage = parameter;
-        break;
-    case Keyword::ColourTable:
-        beginDestination(Destination::ColourTable);
         break;
     case Keyword::Red:
         m_red = std::clamp(parameter, 0, 255);
@@ -1332,9 +1340,6 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
             skipGroup();
         }
         break;
-    case Keyword::ListTable:
-        beginDestination(Destination::ListTable);
-        break;
     case Keyword::List:
         if (destination == Destination::ListTable) {
             m_inListDefinition = m_lists.size() < size_t(kMaxLists);
@@ -1368,9 +1373,6 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
             m_lists.back().id = parameter;
         else if (destination == Destination::ListOverrideTable)
             m_overrideListId = parameter;
-        break;
-    case Keyword::ListOverrideTable:
-        beginDestination(Destination::ListOverrideTable);
         break;
     case Keyword::ListOverride:
         m_overrideListId = 0;
@@ -1629,6 +1631,7 @@ void RtfReader::commitFont()
     m_fonts.insert(m_fontNumber, entry);
     m_fontName.clear();
     m_cachedCodePage = nullptr;
+    m_formats.clear();
 }
 
 void RtfReader::commitColour()
@@ -1638,6 +1641,7 @@ void RtfReader::commitColour()
             m_colours.emplace_back(std::nullopt);
         else
             m_colours.emplace_back(QColor(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
+        m_formats.clear();
     }
     m_red = m_green = m_blue = -1;
 }

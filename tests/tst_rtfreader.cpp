@@ -361,6 +361,11 @@ void tst_RtfReader::characterFormats_data()
     QTest::newRow("super") << rtfDocument("{\\super x}") << u"Arial"_s << 12.0 << u"super"_s << none << none;
     QTest::newRow("sub") << rtfDocument("{\\sub x}") << u"Arial"_s << 12.0 << u"sub"_s << none << none;
     QTest::newRow("nosupersub") << rtfDocument("{\\super\\nosupersub x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("font table inside a picture")
+        << rtfDocument("{\\pict\\wmetafile8 01{\\fonttbl{\\f0 Wrong;}}{\\colortbl;\\red0\\green9\\blue0;}02}x")
+        << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("font table after text")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 a\\par{\\fonttbl{\\f0 Courier New;}}x}") << u"Courier New"_s << 12.0 << QString() << none << none;
     QTest::newRow("30-digit size") << rtfDocument("\\fs123456789012345678901234567890 x") << u"Arial"_s << 1638.0 << QString() << none << none;
 }
 
