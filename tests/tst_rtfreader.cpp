@@ -52,6 +52,8 @@ private Q_SLOTS:
     void paragraphFormats();
     void text_data();
     void text();
+    void codePages_data();
+    void codePages();
     void lists_data();
     void lists();
     void listIndents();
@@ -508,6 +510,38 @@ void tst_RtfReader::text()
     QTextDocument document;
     QVERIFY(readRtf(rtf, &document));
     QCOMPARE(blockTexts(document), blocks);
+}
+
+// Code pages of real files, through the text and the font names, which
+// the plain-text comparison does not see.
+void tst_RtfReader::codePages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+
+    QTest::newRow("czech, fcharset238 under ansicpg1252") << u"wordpad-msftedit-czech-charset238.rtf"_s << u"Článek týdne"_s << u"Calibri"_s;
+    QTest::newRow("polish, ansicpg1250") << u"wordpad-msftedit-polish-cp1250.rtf"_s << u"ZAŻÓŁĆ GĘŚLĄ JAŹŃ"_s << u"Arial CE"_s;
+    QTest::newRow("korean font name in cp949") << u"wordpad-riched20-korean-cp949.rtf"_s << u"MS Project Addin"_s << u"맑은 고딕"_s;
+    QTest::newRow("chinese, fcharset134") << u"wordpad-msftedit-chinese-bullets.rtf"_s << u"新功能"_s << u"宋体"_s;
+    QTest::newRow("japanese, fcharset128") << u"wordpad-riched20-cjk-font-charsets.rtf"_s << u"要やフぎば要立"_s << u"MS PGothic"_s;
+    QTest::newRow("chinese beside japanese") << u"wordpad-riched20-cjk-font-charsets.rtf"_s << u"。惑"_s << u"SimSun"_s;
+    QTest::newRow("japanese, openoffice") << u"openoffice32-japanese-lists.rtf"_s << u"ゾルゲと尾崎、淡々と最期"_s << u"Times New Roman"_s;
+    QTest::newRow("gothic surrogate pairs") << u"word2010-lists-table-fields.rtf"_s << u"𐌲𐌿𐍄𐌹𐍃𐌺"_s << u"Arial"_s;
+    QTest::newRow("emoji surrogate pair") << u"wordpad-riched20-emoji-surrogates.rtf"_s << u"💩"_s << u"Segoe UI Symbol"_s;
+}
+
+void tst_RtfReader::codePages()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+
+    QTextDocument document;
+    QVERIFY(readRtf(readFile(m_corpus.filePath(file)), &document));
+    const QTextCharFormat format = formatOf(document, text);
+    QVERIFY2(format.isValid(), qPrintable(document.toPlainText().left(300)));
+    QCOMPARE(format.fontFamilies().toStringList(), QStringList{ family });
 }
 
 // One line per paragraph: its text, then its list's style, level, prefix,
