@@ -1626,6 +1626,7 @@ void RtfReader::commitFont()
     if (m_fonts.size() >= kMaxFonts && !m_fonts.contains(m_fontNumber))
         return;
     FontEntry entry;
+    m_fontName.removeIf([](QChar c) { return c.unicode() < 0x20; });
     entry.name = m_fontName.trimmed();
     entry.codePage = m_fontCodePage;
     m_fonts.insert(m_fontNumber, entry);
@@ -1805,13 +1806,13 @@ QTextCharFormat RtfReader::charFormat(const CharState &chr)
     if (cached != m_formats.cend())
         return *cached;
     QTextCharFormat format;
-    const int fontNumber = chr.font < 0 ? m_defaultFont : chr.font;
-    auto font = m_fonts.constFind(fontNumber);
-    if (font == m_fonts.cend() && !m_fonts.isEmpty())
-        font = m_fonts.constFind(m_defaultFont);
-    if (font == m_fonts.cend() && !m_fonts.isEmpty())
-        font = m_fonts.cbegin();
-    QString family = font != m_fonts.cend() ? font->name : QString();
+    // The font asked for, else the default one, else any: every character
+    // gets a family.
+    QString family = m_fonts.value(chr.font < 0 ? m_defaultFont : chr.font).name;
+    if (family.isEmpty())
+        family = m_fonts.value(m_defaultFont).name;
+    if (family.isEmpty() && !m_fonts.isEmpty())
+        family = m_fonts.cbegin()->name;
     if (family.isEmpty())
         family = u"Times New Roman"_s;
     format.setFontFamilies({ family });

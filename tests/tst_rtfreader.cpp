@@ -349,6 +349,8 @@ void tst_RtfReader::characterFormats_data()
         << QByteArray("{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}} x}") << u"Courier New"_s << 12.0 << QString() << none << none;
     QTest::newRow("no font table") << QByteArray("{\\rtf1 x}") << u"Times New Roman"_s << 12.0 << QString() << none << none;
     QTest::newRow("font and half-points") << rtfDocument("\\f1\\fs17 x") << u"Courier New"_s << 8.5 << QString() << none << none;
+    QTest::newRow("font name of control characters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 \\'01\\'02;}}\\f1 x}") << u"Arial"_s << 12.0 << QString() << QColor() << QColor();
     QTest::newRow("unknown font number") << rtfDocument("\\f7 x") << u"Arial"_s << 12.0 << QString() << none << none;
     QTest::newRow("styles") << rtfDocument("{\\b\\i\\ul\\strike x}") << u"Arial"_s << 12.0 << u"b i u s"_s << none << none;
     QTest::newRow("styles off") << rtfDocument("\\b\\i\\ul\\strike{\\b0\\i0\\ul0\\strike0 x}") << u"Arial"_s << 12.0 << QString() << none << none;
