@@ -60,9 +60,7 @@ constexpr int kDefaultHalfPoints = 24;
 constexpr qsizetype kMaxRunLength = 65536;
 
 enum class Destination : quint8 {
-    Body,          // document text
-    Skip,          // never reached: skipped groups are jumped over
-    Ignore,        // structure whose text is not wanted (\listtable, \pn, ...)
+    Body,          // document text; skipped destinations are jumped over
     FontTable,
     ColourTable,
     ListTable,
@@ -107,11 +105,7 @@ struct PnDefinition
     int start = 1;
     QString before;
     QString after;
-    bool sameList(const PnDefinition &o) const
-    {
-        return style == o.style && numbered == o.numbered && level == o.level
-            && before == o.before && after == o.after;
-    }
+    friend bool operator==(const PnDefinition &, const PnDefinition &) = default;
 };
 
 struct ParaState
@@ -643,8 +637,8 @@ private:
     qsizetype m_pos = 0;
     bool m_done = false;
     bool m_ignorableDestination = false; // after \*
-    bool m_closedByBrace = true;
-    qsizetype m_controlStart = 0;         // offset of the control word being read          // false while closing the groups left open at the end
+    bool m_closedByBrace = true;          // false while closing the groups left open at the end
+    qsizetype m_controlStart = 0;         // offset of the control word being read
 
     QTextDocument *m_document;
     QTextCursor m_cursor;
@@ -669,6 +663,7 @@ private:
     size_t m_fontEntryDepth = 0;
     int m_fontCodePage = 0;
     QString m_fontName;
+    QString m_firstFontName;
     std::vector<std::optional<QColor>> m_colours;
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<ListDefinition> m_lists;
@@ -950,9 +945,9 @@ void RtfReader::readText()
         }
         return;
     }
-    if (destination == Destination::Ignore || destination == Destination::ListTable
-        || destination == Destination::ListOverrideTable || destination == Destination::PnDefinition)
-        return;
+    if (destination == Destination::ListTable || destination == Destination::ListOverrideTable
+        || destination == Destination::PnDefinition)
+        return; // structure, whose text is not wanted
     // Line ends and other control characters are not text; a TAB is.
     qsizetype i = 0;
     while (i < length) {
@@ -1629,6 +1624,8 @@ void RtfReader::commitFont()
     m_fontName.removeIf([](QChar c) { return c.unicode() < 0x20; });
     entry.name = m_fontName.trimmed();
     entry.codePage = m_fontCodePage;
+    if (m_firstFontName.isEmpty())
+        m_firstFontName = entry.name;
     m_fonts.insert(m_fontNumber, entry);
     m_fontName.clear();
     m_cachedCodePage = nullptr;
@@ -1684,7 +1681,9 @@ void RtfReader::endDestination(const GroupState &closed)
         break;
     case Destination::PnDefinition:
         if (!m_states.empty()) {
-            m_pns.push_back(m_pn);
+            // Paragraphs repeat their \pn: one copy of each is enough.
+            if (m_pns.empty() || !(m_pns.back() == m_pn))
+                m_pns.push_back(m_pn);
             state().para.pn = int(m_pns.size()) - 1;
         }
         break;
@@ -1806,13 +1805,13 @@ QTextCharFormat RtfReader::charFormat(const CharState &chr)
     if (cached != m_formats.cend())
         return *cached;
     QTextCharFormat format;
-    // The font asked for, else the default one, else any: every character
-    // gets a family.
+    // The font asked for, else the default one, else the table's first:
+    // every character gets a family.
     QString family = m_fonts.value(chr.font < 0 ? m_defaultFont : chr.font).name;
     if (family.isEmpty())
         family = m_fonts.value(m_defaultFont).name;
-    if (family.isEmpty() && !m_fonts.isEmpty())
-        family = m_fonts.cbegin()->name;
+    if (family.isEmpty())
+        family = m_firstFontName;
     if (family.isEmpty())
         family = u"Times New Roman"_s;
     format.setFontFamilies({ family });
