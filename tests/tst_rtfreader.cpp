@@ -981,7 +981,7 @@ void tst_RtfReader::fuzzRegressions_data()
 {
     QTest::addColumn<QString>("path");
     const QDir directory(QFINDTESTDATA("data/fuzz-rtf"));
-    const QStringList files = directory.entryList(QDir::Files, QDir::Name);
+    const QStringList files = directory.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name);
     QVERIFY2(!files.isEmpty(), "no files in tests/data/fuzz-rtf");
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << directory.filePath(file);
