@@ -60,9 +60,7 @@ constexpr int kDefaultHalfPoints = 24;
 constexpr qsizetype kMaxRunLength = 65536;
 
 enum class Destination : quint8 {
-    Body,          // document text
-    Skip,          // never reached: skipped groups are jumped over
-    Ignore,        // structure whose text is not wanted (\listtable, \pn, ...)
+    Body,          // document text; skipped destinations are jumped over
     FontTable,
     ColourTable,
     ListTable,
@@ -107,11 +105,7 @@ struct PnDefinition
     int start = 1;
     QString before;
     QString after;
-    bool sameList(const PnDefinition &o) const
-    {
-        return style == o.style && numbered == o.numbered && level == o.level
-            && before == o.before && after == o.after;
-    }
+    friend bool operator==(const PnDefinition &, const PnDefinition &) = default;
 };
 
 struct ParaState
@@ -328,6 +322,14 @@ static std::optional<ListSpec> listFromLabel(const QString &label)
     }
     spec.style = bulletStyle(text.at(0));
     return spec;
+}
+
+// A number's prefix or suffix as a list label shows it: the label's tab,
+// which separates it from the text, and other control characters go.
+static QString numberAffix(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return text.left(16);
 }
 
 static QTextCharFormat::VerticalAlignment verticalAlignment(qint8 v)
@@ -652,8 +654,8 @@ private:
     qsizetype m_pos = 0;
     bool m_done = false;
     bool m_ignorableDestination = false; // after \*
-    bool m_closedByBrace = true;
-    qsizetype m_controlStart = 0;         // offset of the control word being read          // false while closing the groups left open at the end
+    bool m_closedByBrace = true;          // false while closing the groups left open at the end
+    qsizetype m_controlStart = 0;         // offset of the control word being read
 
     QTextDocument *m_document;
     QTextCursor m_cursor;
@@ -678,6 +680,7 @@ private:
     size_t m_fontEntryDepth = 0;
     int m_fontCodePage = 0;
     QString m_fontName;
+    QString m_firstFontName;
     std::vector<std::optional<QColor>> m_colours;
     int m_red = -1, m_green = -1, m_blue = -1;
     std::vector<ListDefinition> m_lists;
@@ -959,9 +962,9 @@ void RtfReader::readText()
         }
         return;
     }
-    if (destination == Destination::Ignore || destination == Destination::ListTable
-        || destination == Destination::ListOverrideTable || destination == Destination::PnDefinition)
-        return;
+    if (destination == Destination::ListTable || destination == Destination::ListOverrideTable
+        || destination == Destination::PnDefinition)
+        return; // structure, whose text is not wanted
     // Line ends and other control characters are not text; a TAB is.
     qsizetype i = 0;
     while (i < length) {
@@ -1255,7 +1258,18 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
         m_cachedCodePage = nullptr;
         break;
     case Keyword::FontTable:
-        beginDestination(Destination::FontTable);
+    case Keyword::ColourTable:
+    case Keyword::ListTable:
+    case Keyword::ListOverrideTable:
+        // Tables of the document's header; found inside something else
+        // (a picture's data, a field), they are not the document's.
+        if (destination != Destination::Body)
+            skipGroup();
+        else
+            beginDestination(keyword == Keyword::FontTable     ? Destination::FontTable
+                             : keyword == Keyword::ColourTable ? Destination::ColourTable
+                             : keyword == Keyword::ListTable   ? Destination::ListTable
+                                                               : Destination::ListOverrideTable);
         break;
     case Keyword::Font:
         if (destination == Destination::FontTable) {
@@ -1277,9 +1291,6 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     case Keyword::CodePageWord:
         if (destination == Destination::FontTable && parameter > 0 && parameter < 100000)
             m_fontCodePage = parameter;
-        break;
-    case Keyword::ColourTable:
-        beginDestination(Destination::ColourTable);
         break;
     case Keyword::Red:
         m_red = std::clamp(parameter, 0, 255);
@@ -1342,9 +1353,6 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
             skipGroup();
         }
         break;
-    case Keyword::ListTable:
-        beginDestination(Destination::ListTable);
-        break;
     case Keyword::List:
         if (destination == Destination::ListTable) {
             m_inListDefinition = m_lists.size() < size_t(kMaxLists);
@@ -1378,9 +1386,6 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
             m_lists.back().id = parameter;
         else if (destination == Destination::ListOverrideTable)
             m_overrideListId = parameter;
-        break;
-    case Keyword::ListOverrideTable:
-        beginDestination(Destination::ListOverrideTable);
         break;
     case Keyword::ListOverride:
         m_overrideListId = 0;
@@ -1634,11 +1639,15 @@ void RtfReader::commitFont()
     if (m_fonts.size() >= kMaxFonts && !m_fonts.contains(m_fontNumber))
         return;
     FontEntry entry;
+    m_fontName.removeIf([](QChar c) { return c.unicode() < 0x20; });
     entry.name = m_fontName.trimmed();
     entry.codePage = m_fontCodePage;
+    if (m_firstFontName.isEmpty())
+        m_firstFontName = entry.name;
     m_fonts.insert(m_fontNumber, entry);
     m_fontName.clear();
     m_cachedCodePage = nullptr;
+    m_formats.clear();
 }
 
 void RtfReader::commitColour()
@@ -1648,6 +1657,7 @@ void RtfReader::commitColour()
             m_colours.emplace_back(std::nullopt);
         else
             m_colours.emplace_back(QColor(std::max(m_red, 0), std::max(m_green, 0), std::max(m_blue, 0)));
+        m_formats.clear();
     }
     m_red = m_green = m_blue = -1;
 }
@@ -1667,16 +1677,17 @@ void RtfReader::endDestination(const GroupState &closed)
         break;
     case Destination::LevelText:
         if (m_inListDefinition && !m_lists.empty() && !m_lists.back().levels.empty()) {
-            // The first character is the text's length; the text ends at ';'.
+            // The first character is the text's length; a ';' ends the
+            // group, and is text when the length counts it.
             QString text = m_levelText;
             if (!text.isEmpty()) {
                 const int length = text.at(0).unicode();
                 text.remove(0, 1);
                 if (length < text.size())
                     text.truncate(length);
+                else if (text.endsWith(u';'))
+                    text.chop(1);
             }
-            if (text.endsWith(u';'))
-                text.chop(1);
             m_lists.back().levels.back().text = text;
         }
         break;
@@ -1688,7 +1699,9 @@ void RtfReader::endDestination(const GroupState &closed)
         break;
     case Destination::PnDefinition:
         if (!m_states.empty()) {
-            m_pns.push_back(m_pn);
+            // Paragraphs repeat their \pn: one copy of each is enough.
+            if (m_pns.empty() || !(m_pns.back() == m_pn))
+                m_pns.push_back(m_pn);
             state().para.pn = int(m_pns.size()) - 1;
         }
         break;
@@ -1796,7 +1809,7 @@ void RtfReader::endPicture()
         // A group cut short by the end of the input is not kept: written
         // back, it would unbalance the braces.
         if (m_closedByBrace)
-            image.setProperty(RawPicture, QByteArray("{" + QByteArrayView(m_data + pict.start, m_pos - pict.start)));
+            image.setProperty(RawPicture, QByteArray("{").append(QByteArrayView(m_data + pict.start, m_pos - pict.start)));
     }
     flushRun();
     placeContent();
@@ -1810,13 +1823,13 @@ QTextCharFormat RtfReader::charFormat(const CharState &chr)
     if (cached != m_formats.cend())
         return *cached;
     QTextCharFormat format;
-    const int fontNumber = chr.font < 0 ? m_defaultFont : chr.font;
-    auto font = m_fonts.constFind(fontNumber);
-    if (font == m_fonts.cend() && !m_fonts.isEmpty())
-        font = m_fonts.constFind(m_defaultFont);
-    if (font == m_fonts.cend() && !m_fonts.isEmpty())
-        font = m_fonts.cbegin();
-    QString family = font != m_fonts.cend() ? font->name : QString();
+    // The font asked for, else the default one, else the table's first:
+    // every character gets a family.
+    QString family = m_fonts.value(chr.font < 0 ? m_defaultFont : chr.font).name;
+    if (family.isEmpty())
+        family = m_fonts.value(m_defaultFont).name;
+    if (family.isEmpty())
+        family = m_firstFontName;
     if (family.isEmpty())
         family = u"Times New Roman"_s;
     format.setFontFamilies({ family });
@@ -2085,8 +2098,8 @@ void RtfReader::finishParagraph()
             format.setIndent(0);
             format.setProperty(ListLevel, level);
             if (spec->numbered) {
-                format.setNumberPrefix(spec->prefix);
-                format.setNumberSuffix(spec->suffix);
+                format.setNumberPrefix(numberAffix(spec->prefix));
+                format.setNumberSuffix(numberAffix(spec->suffix));
                 if (spec->start != 1)
                     format.setProperty(ListStart, spec->start);
             }

@@ -217,7 +217,8 @@ static int cp1252Byte(char16_t c)
     }
 }
 
-// The ASCII characters that RTF text takes as they are.
+// The ASCII characters that RTF takes as they are, in text and in names
+// (where ';' would end the name).
 constexpr auto kPlainAscii = [] {
     std::array<bool, 0x7f> plain{};
     for (char16_t c = 0x20; c < 0x7f; ++c)
@@ -332,7 +333,7 @@ static bool isPictureGroup(const QByteArray &bytes)
             const char next = bytes.at(i + 1);
             if (next == '\\' || next == '{' || next == '}') {
                 ++i;
-            } else if (bytes.sliced(i + 1).startsWith("bin")) {
+            } else if (QByteArrayView(bytes).sliced(i + 1).startsWith("bin")) {
                 // \binN: N raw bytes follow the control word and its delimiter.
                 qsizetype j = i + 4;
                 qint64 count = 0;
@@ -348,13 +349,6 @@ static bool isPictureGroup(const QByteArray &bytes)
     }
     return false;
 }
-
-static int toTwips(qreal pixels)
-{
-    return pixelsToTwips(pixels);
-}
-
-enum class Bullet { Dot, Circle, Square };
 
 static bool isBulletStyle(QTextListFormat::Style style)
 {
@@ -452,9 +446,11 @@ static QTextListFormat::Style defaultLevelStyle(bool bullets, int level)
 
 static qsizetype headerRoom(const QList<QTextFormat> &formats)
 {
-    const auto lists = std::count_if(formats.cbegin(), formats.cend(),
-                                     [](const QTextFormat &format) { return format.isListFormat(); });
-    return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * lists;
+    // Lists with equal formats share one; their paragraphs' formats do not.
+    const auto listParagraphFormats = std::count_if(formats.cbegin(), formats.cend(), [](const QTextFormat &format) {
+        return format.isBlockFormat() && format.objectIndex() >= 0;
+    });
+    return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * listParagraphFormats;
 }
 
 class RtfWriter
@@ -492,7 +488,7 @@ private:
 
     struct ParagraphFormat
     {
-        QByteArray properties; // after \\pard\\plain and \\intbl
+        QByteArray properties; // after \pard\plain and \intbl
         const QTextList *list = nullptr;
         bool pageBreak = false; // a new page before the paragraph
         bool computed = false;
@@ -822,7 +818,7 @@ static QList<int> columnEdges(const QTextTable *table)
     int tableWidth = kPageTextWidth;
     const QTextLength width = format.width();
     if (width.type() == QTextLength::FixedLength && width.rawValue() > 0)
-        tableWidth = toTwips(width.rawValue());
+        tableWidth = pixelsToTwips(width.rawValue());
     else if (width.type() == QTextLength::PercentageLength && width.rawValue() > 0)
         tableWidth = qRound(kPageTextWidth * width.rawValue() / 100);
 
@@ -833,7 +829,7 @@ static QList<int> columnEdges(const QTextTable *table)
     for (int column = 0; column < columns; ++column) {
         const QTextLength length = column < constraints.size() ? constraints.at(column) : QTextLength();
         if (length.type() == QTextLength::FixedLength && length.rawValue() > 0)
-            widths[column] = toTwips(length.rawValue());
+            widths[column] = pixelsToTwips(length.rawValue());
         else if (length.type() == QTextLength::PercentageLength && length.rawValue() > 0)
             widths[column] = qRound(tableWidth * length.rawValue() / 100);
         else
@@ -869,7 +865,7 @@ void RtfWriter::writeTable(const QTextTable *table)
     QByteArray border;
     if (format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None) {
         ByteSink line(64);
-        line.put("\\brdrs\\brdrw"sv, qBound(1, toTwips(format.border()), 75));
+        line.put("\\brdrs\\brdrw"sv, qBound(1, pixelsToTwips(format.border()), 75));
         if (format.hasProperty(QTextFormat::FrameBorderBrush) && format.borderBrush().style() != Qt::NoBrush)
             line.put("\\brdrcf"sv, colourIndex(format.borderBrush().color()));
         const QByteArray side = line.take();
@@ -945,9 +941,9 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
 
     // Qt's own indent steps (from pasted HTML, for one) become margins.
     ParagraphIndents indents = paragraphIndents(format, list != nullptr);
-    indents.left += toTwips(format.indent() * m_indentWidth);
+    indents.left += pixelsToTwips(format.indent() * m_indentWidth);
     if (list) {
-        indents.left += toTwips(list->format().indent() * m_indentWidth);
+        indents.left += pixelsToTwips(list->format().indent() * m_indentWidth);
         if (!format.hasProperty(ListFirstLineIndent)) {
             // A list made outside the editors: hang the label before the text.
             indents.firstLine = -kListHangingIndent;
@@ -960,10 +956,10 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
         out.put("\\li"sv, indents.left);
     if (indents.right)
         out.put("\\ri"sv, indents.right);
-    if (format.hasProperty(QTextFormat::BlockTopMargin) && toTwips(format.topMargin()))
-        out.put("\\sb"sv, toTwips(format.topMargin()));
-    if (format.hasProperty(QTextFormat::BlockBottomMargin) && toTwips(format.bottomMargin()))
-        out.put("\\sa"sv, toTwips(format.bottomMargin()));
+    if (format.hasProperty(QTextFormat::BlockTopMargin) && pixelsToTwips(format.topMargin()))
+        out.put("\\sb"sv, pixelsToTwips(format.topMargin()));
+    if (format.hasProperty(QTextFormat::BlockBottomMargin) && pixelsToTwips(format.bottomMargin()))
+        out.put("\\sa"sv, pixelsToTwips(format.bottomMargin()));
     paragraph.properties = out.take();
     paragraph.pageBreak = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
     return paragraph;
@@ -1118,8 +1114,8 @@ void RtfWriter::writePicture(const QTextImageFormat &format)
     m_body.put(picture.type == PictureData::Type::Png ? "\\pngblip"sv : "\\jpegblip"sv);
     m_body.put("\\picw"sv, picture.pixelSize.width());
     m_body.put("\\pich"sv, picture.pixelSize.height());
-    m_body.put("\\picwgoal"sv, toTwips(size.width()));
-    m_body.put("\\pichgoal"sv, toTwips(size.height()));
+    m_body.put("\\picwgoal"sv, pixelsToTwips(size.width()));
+    m_body.put("\\pichgoal"sv, pixelsToTwips(size.height()));
     m_body.put(kLineEnd);
 
     const QByteArray &bytes = picture.bytes;

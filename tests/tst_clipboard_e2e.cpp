@@ -8,13 +8,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
 #include <xcb/xcb.h>
 
+#include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -38,12 +44,44 @@ private:
     bool takeClipboard(const QByteArray &text);
     QList<qint64> keepers() const;
     bool waitForNoKeeper(int milliseconds) const;
+    QList<qint64> waitForKeeper(int milliseconds) const;
 
     QProcess m_server;
     QString m_display;
     QProcess m_driver;
     QProcess m_otherProgram;
 };
+
+// A display is taken when its socket exists here or its abstract socket
+// answers.
+static bool displayInUse(int display)
+{
+    const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(display);
+    if (QFileInfo::exists(QString::fromLatin1(path)) || QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(display)))
+        return true;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    const bool answered = ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
+    ::close(fd);
+    return answered;
+}
+
+// What a failed count shows of the processes found.
+static QByteArray describe(const QList<qint64> &pids)
+{
+    QByteArray text;
+    for (const qint64 pid : pids) {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (stat.open(QIODevice::ReadOnly))
+            text += stat.readAll().left(60) + "; ";
+    }
+    return text;
+}
 
 static QString keeperPath()
 {
@@ -57,18 +95,30 @@ void tst_ClipboardE2e::initTestCase()
             QFAIL(qPrintable(u"%1 is missing: run scripts/install-deps --test"_s.arg(QString::fromLatin1(tool))));
     }
     QVERIFY(QFileInfo::exists(keeperPath()));
-    // -displayfd picks a free display and writes its number on stdout.
-    m_server.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                               u"1024x768x24"_s});
-    QVERIFY(m_server.waitForStarted(10000));
-    QByteArray number;
-    const QDeadlineTimer deadline(15000);
-    while (!number.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        m_server.waitForReadyRead(100);
-        number += m_server.readAllStandardOutput();
+    // Machines shared through one network namespace see each other's
+    // abstract X sockets but not each other's lock files, so -displayfd
+    // alone may pick a display that a client would then reach elsewhere: try
+    // numbers nobody answers on, and let -displayfd tell when it is ready.
+    for (int attempt = 0; attempt < 10 && m_display.isEmpty(); ++attempt) {
+        const int display = 200 + QRandomGenerator::global()->bounded(30000);
+        if (displayInUse(display))
+            continue;
+        m_server.start(u"Xvfb"_s, {u':' + QString::number(display), u"-displayfd"_s, u"1"_s, u"-nolisten"_s,
+                                   u"tcp"_s, u"-noreset"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
+        if (!m_server.waitForStarted(10000))
+            continue;
+        QByteArray ready;
+        const QDeadlineTimer deadline(15000);
+        while (!ready.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
+            m_server.waitForReadyRead(100);
+            ready += m_server.readAllStandardOutput();
+        }
+        if (ready.contains('\n'))
+            m_display = u':' + QString::number(display);
+        else if (m_server.state() != QProcess::NotRunning)
+            m_server.kill(), m_server.waitForFinished();
     }
-    QVERIFY2(number.contains('\n'), "Xvfb gave no display number");
-    m_display = u':' + QString::fromLatin1(number.trimmed());
+    QVERIFY2(!m_display.isEmpty(), "no X server could be started");
 }
 
 void tst_ClipboardE2e::cleanupTestCase()
@@ -91,7 +141,10 @@ void tst_ClipboardE2e::cleanup()
     // Leave no keeper behind for the next case, even after a failure.
     if (m_server.state() == QProcess::Running)
         takeClipboard("fin");
-    waitForNoKeeper(5000);
+    if (!waitForNoKeeper(5000)) {
+        for (const qint64 pid : keepers())
+            ::kill(pid_t(pid), SIGKILL);
+    }
     if (m_otherProgram.state() != QProcess::NotRunning) {
         m_otherProgram.kill();
         m_otherProgram.waitForFinished(5000);
@@ -170,7 +223,26 @@ bool tst_ClipboardE2e::takeClipboard(const QByteArray &text)
     return false;
 }
 
-// The keepers serving our display, found by their executable.
+static bool runsKeeper(const QString &pid)
+{
+    return QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget() == keeperPath();
+}
+
+static QString parentOf(const QString &pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("PPid:"))
+            return QString::fromLatin1(line.mid(5).trimmed());
+    }
+    return {};
+}
+
+// The keepers serving our display, found by their executable. A child that
+// a keeper has forked but not yet turned into another program (libdbus does
+// so to look for a session bus) is no keeper.
 QList<qint64> tst_ClipboardE2e::keepers() const
 {
     QList<qint64> pids;
@@ -181,8 +253,7 @@ QList<qint64> tst_ClipboardE2e::keepers() const
         const qint64 pid = entry.toLongLong(&isPid);
         if (!isPid)
             continue;
-        const QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(entry)).symLinkTarget();
-        if (exe != keeperPath())
+        if (!runsKeeper(entry) || runsKeeper(parentOf(entry)))
             continue;
         QFile environ(u"/proc/%1/environ"_s.arg(entry));
         if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
@@ -202,6 +273,19 @@ bool tst_ClipboardE2e::waitForNoKeeper(int milliseconds) const
     return true;
 }
 
+// The program waits a bounded time for its keeper; a loaded machine may
+// start it a little later.
+QList<qint64> tst_ClipboardE2e::waitForKeeper(int milliseconds) const
+{
+    const QDeadlineTimer deadline(milliseconds);
+    QList<qint64> found = keepers();
+    while (found.isEmpty() && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        found = keepers();
+    }
+    return found;
+}
+
 void tst_ClipboardE2e::copyOutlivesTheProgram()
 {
     QVERIFY(startDriver({u"M.;DUPONT;Jean"_s}));
@@ -215,7 +299,8 @@ void tst_ClipboardE2e::copyOutlivesTheProgram()
     QVERIFY(keepers().isEmpty()); // the program itself serves it while it runs
 
     QVERIFY(endDriver());
-    QCOMPARE(keepers().size(), 1);
+    const QList<qint64> keeper = waitForKeeper(5000);
+    QVERIFY2(keeper.size() == 1, describe(keeper).constData());
     QCOMPARE(paste(u"text/rtf"_s), rtf);
     QCOMPARE(paste(u"text/html"_s), html);
     QCOMPARE(paste(u"UTF8_STRING"_s), text);
@@ -258,7 +343,7 @@ void tst_ClipboardE2e::noProcessLingers()
     xcb_connection_t *manager = nullptr;
     if (clipboardManager) {
         manager = xcb_connect(m_display.toLatin1().constData(), nullptr);
-        QVERIFY(!xcb_connection_has_error(manager));
+        QVERIFY2(!xcb_connection_has_error(manager), qPrintable(u"error %1 on %2"_s.arg(xcb_connection_has_error(manager)).arg(m_display)));
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(manager)).data;
         const xcb_window_t window = xcb_generate_id(manager);
         xcb_create_window(manager, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
@@ -284,13 +369,13 @@ void tst_ClipboardE2e::keeperEndsWithTheServer()
 {
     QVERIFY(startDriver({u"x;y"_s}));
     QVERIFY(endDriver());
-    QCOMPARE(keepers().size(), 1);
-    const QList<qint64> pids = keepers();
+    const QList<qint64> pids = waitForKeeper(5000);
+    QVERIFY2(pids.size() == 1, describe(pids).constData());
     m_server.terminate();
     QVERIFY(m_server.waitForFinished(10000));
     const QDeadlineTimer deadline(10000);
     // A keeper that has ended has no executable any more, even unreaped.
-    auto alive = [&] { return QFileInfo(u"/proc/%1/exe"_s.arg(pids.first())).symLinkTarget() == keeperPath(); };
+    auto alive = [&] { return runsKeeper(QString::number(pids.first())); };
     while (alive() && !deadline.hasExpired())
         QThread::msleep(50);
     QVERIFY(!alive());

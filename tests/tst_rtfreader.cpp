@@ -53,6 +53,8 @@ private Q_SLOTS:
     void paragraphFormats();
     void text_data();
     void text();
+    void codePages_data();
+    void codePages();
     void lists_data();
     void lists();
     void listIndents();
@@ -348,6 +350,8 @@ void tst_RtfReader::characterFormats_data()
         << QByteArray("{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}} x}") << u"Courier New"_s << 12.0 << QString() << none << none;
     QTest::newRow("no font table") << QByteArray("{\\rtf1 x}") << u"Times New Roman"_s << 12.0 << QString() << none << none;
     QTest::newRow("font and half-points") << rtfDocument("\\f1\\fs17 x") << u"Courier New"_s << 8.5 << QString() << none << none;
+    QTest::newRow("font name of control characters")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 \\'01\\'02;}}\\f1 x}") << u"Arial"_s << 12.0 << QString() << QColor() << QColor();
     QTest::newRow("unknown font number") << rtfDocument("\\f7 x") << u"Arial"_s << 12.0 << QString() << none << none;
     QTest::newRow("styles") << rtfDocument("{\\b\\i\\ul\\strike x}") << u"Arial"_s << 12.0 << u"b i u s"_s << none << none;
     QTest::newRow("styles off") << rtfDocument("\\b\\i\\ul\\strike{\\b0\\i0\\ul0\\strike0 x}") << u"Arial"_s << 12.0 << QString() << none << none;
@@ -362,6 +366,11 @@ void tst_RtfReader::characterFormats_data()
     QTest::newRow("super") << rtfDocument("{\\super x}") << u"Arial"_s << 12.0 << u"super"_s << none << none;
     QTest::newRow("sub") << rtfDocument("{\\sub x}") << u"Arial"_s << 12.0 << u"sub"_s << none << none;
     QTest::newRow("nosupersub") << rtfDocument("{\\super\\nosupersub x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("font table inside a picture")
+        << rtfDocument("{\\pict\\wmetafile8 01{\\fonttbl{\\f0 Wrong;}}{\\colortbl;\\red0\\green9\\blue0;}02}x")
+        << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("font table after text")
+        << QByteArray("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 a\\par{\\fonttbl{\\f0 Courier New;}}x}") << u"Courier New"_s << 12.0 << QString() << none << none;
     QTest::newRow("30-digit size") << rtfDocument("\\fs123456789012345678901234567890 x") << u"Arial"_s << 1638.0 << QString() << none << none;
 }
 
@@ -517,6 +526,38 @@ void tst_RtfReader::text()
     QCOMPARE(blockTexts(document), blocks);
 }
 
+// Code pages of real files, through the text and the font names, which
+// the plain-text comparison does not see.
+void tst_RtfReader::codePages_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+
+    QTest::newRow("czech, fcharset238 under ansicpg1252") << u"wordpad-msftedit-czech-charset238.rtf"_s << u"Článek týdne"_s << u"Calibri"_s;
+    QTest::newRow("polish, ansicpg1250") << u"wordpad-msftedit-polish-cp1250.rtf"_s << u"ZAŻÓŁĆ GĘŚLĄ JAŹŃ"_s << u"Arial CE"_s;
+    QTest::newRow("korean font name in cp949") << u"wordpad-riched20-korean-cp949.rtf"_s << u"MS Project Addin"_s << u"맑은 고딕"_s;
+    QTest::newRow("chinese, fcharset134") << u"wordpad-msftedit-chinese-bullets.rtf"_s << u"新功能"_s << u"宋体"_s;
+    QTest::newRow("japanese, fcharset128") << u"wordpad-riched20-cjk-font-charsets.rtf"_s << u"要やフぎば要立"_s << u"MS PGothic"_s;
+    QTest::newRow("chinese beside japanese") << u"wordpad-riched20-cjk-font-charsets.rtf"_s << u"。惑"_s << u"SimSun"_s;
+    QTest::newRow("japanese, openoffice") << u"openoffice32-japanese-lists.rtf"_s << u"ゾルゲと尾崎、淡々と最期"_s << u"Times New Roman"_s;
+    QTest::newRow("gothic surrogate pairs") << u"word2010-lists-table-fields.rtf"_s << u"𐌲𐌿𐍄𐌹𐍃𐌺"_s << u"Arial"_s;
+    QTest::newRow("emoji surrogate pair") << u"wordpad-riched20-emoji-surrogates.rtf"_s << u"💩"_s << u"Segoe UI Symbol"_s;
+}
+
+void tst_RtfReader::codePages()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+
+    QTextDocument document;
+    QVERIFY(readRtf(readFile(m_corpus.filePath(file)), &document));
+    const QTextCharFormat format = formatOf(document, text);
+    QVERIFY2(format.isValid(), qPrintable(document.toPlainText().left(300)));
+    QCOMPARE(format.fontFamilies().toStringList(), QStringList{ family });
+}
+
 // One line per paragraph: its text, then its list's style, level, prefix,
 // suffix and start, and a letter naming the list (A for the first).
 static QStringList describeLists(const QTextDocument &document)
@@ -586,6 +627,10 @@ void tst_RtfReader::lists_data()
         << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'), item(u"b"_s, square, 1, {}, {}, 1, u'B'),
                         item(u"c"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
                         item(u"d"_s, decimal, 0, u"("_s, u"."_s, 4, u'C') };
+    QTest::newRow("semicolon suffix")
+        << rtfDocument("{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00\\'3b;}}\\listid1}}"
+                       "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u";"_s, 1, u'A') };
     QTest::newRow("long level text")
         << rtfDocument(listTable + "\\pard\\ls3 a\\par")
         << QStringList{ item(u"a"_s, decimal, 0, u"Chapter "_s, u" :"_s, 1, u'A') };
@@ -948,7 +993,7 @@ void tst_RtfReader::fuzzRegressions_data()
 {
     QTest::addColumn<QString>("path");
     const QDir directory(QFINDTESTDATA("data/fuzz-rtf"));
-    const QStringList files = directory.entryList(QDir::Files, QDir::Name);
+    const QStringList files = directory.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name);
     QVERIFY2(!files.isEmpty(), "no files in tests/data/fuzz-rtf");
     for (const QString &file : files)
         QTest::newRow(qPrintable(file)) << directory.filePath(file);
