@@ -189,7 +189,6 @@ private:
     void insertField(Page &page);
     void rename(Page &page);
 
-    void loadAndPreviewTemplates();
     void placeOnFirstShow();
 
     std::array<Page, 4> m_pages;
