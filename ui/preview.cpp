@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWindow>
 
 #include <memory>
 
@@ -27,14 +28,34 @@ QString focusErrorMessage()
 namespace {
 
 // The hourglass for the length of a scope, put back however the scope ends.
+// Over a window not yet on screen (the previews of start-up) there is
+// nothing to show it on, and setting it would load the cursor theme first.
 class BusyCursor
 {
 public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    explicit BusyCursor(bool shown = true)
+        : m_shown(shown)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
     BusyCursor(const BusyCursor &) = delete;
     BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    bool m_shown;
 };
+
+static bool onScreen(const QWidget &widget)
+{
+    const QWindow *window = widget.window()->windowHandle();
+    return window && window->isExposed();
+}
 
 } // namespace
 
@@ -123,7 +144,7 @@ bool ReplaceAllInRichText(QTextEdit *editor, const QString &search, const QStrin
 
 PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEditor, const FieldTable &fields)
 {
-    BusyCursor busy;
+    BusyCursor busy(onScreen(*previewEditor));
     PreviewResult result;
     // The merge works on a document that is not on screen, and the preview
     // shows it only once it is whole.
