@@ -6,11 +6,11 @@
 
 #include "rtfwriter.h"
 #include "startupprobe.h"
+#include "xvfbserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -93,22 +93,14 @@ int main(int argc, char *argv[])
     }
 
     QString display = qEnvironmentVariable("DISPLAY");
-    struct Server : QProcess {
-        ~Server() override { terminate(); waitForFinished(5000); }
-    } xvfb;
+    XvfbServer xvfb;
     if (display.isEmpty()) {
-        // Nothing reads the server's messages while the programs run: a full
-        // pipe would stall the server.
-        xvfb.setStandardErrorFile(QProcess::nullDevice());
-        xvfb.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1920x1080x24"_s, u"-nolisten"_s, u"tcp"_s,
-                              // without clients between two runs, the server would reset
-                              // and refuse the next connection
-                              u"-noreset"_s});
-        if (!xvfb.waitForReadyRead(10000)) {
-            std::fprintf(stderr, "cannot start Xvfb\n");
+        QString error;
+        if (!xvfb.start({u"1920x1080x24"_s}, &error)) {
+            std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
             return 1;
         }
-        display = u":"_s + QString::fromLatin1(xvfb.readLine().trimmed());
+        display = xvfb.display();
     }
 
     const struct Program { const char *name; QString path; QStringList arguments; } programs[] = {

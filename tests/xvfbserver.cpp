@@ -1,13 +1,42 @@
 #include "xvfbserver.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 XvfbServer::~XvfbServer()
 {
     stop();
+}
+
+// A display is taken when its lock or socket exists here, or when its
+// abstract socket answers: sandboxes sharing one network namespace see each
+// other's abstract X sockets but not each other's files, so a display free
+// by the lock files may still be another machine's.
+static bool displayInUse(int display)
+{
+    const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(display);
+    if (QFileInfo::exists(QString::fromLatin1(path)) || QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(display)))
+        return true;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    const bool answered = ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
+    ::close(fd);
+    return answered;
 }
 
 bool XvfbServer::start(const QStringList &screens, QString *errorMessage)
@@ -17,31 +46,39 @@ bool XvfbServer::start(const QStringList &screens, QString *errorMessage)
         *errorMessage = u"Xvfb is not installed (scripts/install-deps --test)"_s;
         return false;
     }
-    // -displayfd 1: the server picks a free display and writes its number on
-    // its standard output once it accepts connections. -noreset: the server
-    // would otherwise reset, and drop new connections, each time its last
-    // client leaves. Its messages are not read, and must not fill a pipe.
-    QStringList arguments{u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-noreset"_s};
+    // A display number nobody answers on; -displayfd 1 makes the server
+    // write it on its standard output once it accepts connections.
+    // -noreset: the server would otherwise reset, and drop new connections,
+    // each time its last client leaves. Its messages are not read, and must
+    // not fill a pipe.
+    QStringList screenArguments;
     for (qsizetype i = 0; i < screens.size(); ++i)
-        arguments << u"-screen"_s << QString::number(i) << screens.at(i);
+        screenArguments << u"-screen"_s << QString::number(i) << screens.at(i);
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start(xvfb, arguments);
-    if (!m_process.waitForStarted(10000)) {
-        *errorMessage = m_process.errorString();
+    for (int attempt = 0; attempt < 10 && m_display.isEmpty(); ++attempt) {
+        const int display = 200 + QRandomGenerator::global()->bounded(30000);
+        if (displayInUse(display))
+            continue;
+        m_process.start(xvfb, QStringList{u':' + QString::number(display), u"-displayfd"_s, u"1"_s,
+                                          u"-nolisten"_s, u"tcp"_s, u"-noreset"_s}
+                                  + screenArguments);
+        if (!m_process.waitForStarted(10000))
+            continue;
+        QByteArray ready;
+        const QDeadlineTimer deadline(30000);
+        while (!ready.contains('\n') && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(100);
+            ready += m_process.readAllStandardOutput();
+        }
+        if (ready.contains('\n'))
+            m_display = u':' + QString::number(display);
+        else
+            stop();
+    }
+    if (m_display.isEmpty()) {
+        *errorMessage = u"no X server could be started"_s;
         return false;
     }
-    QByteArray number;
-    const QDeadlineTimer deadline(30000);
-    while (!number.contains('\n') && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        m_process.waitForReadyRead(100);
-        number += m_process.readAllStandardOutput();
-    }
-    if (!number.contains('\n')) {
-        *errorMessage = u"Xvfb gave no display number"_s;
-        stop();
-        return false;
-    }
-    m_display = u':' + QString::fromLatin1(number.trimmed());
     return true;
 }
 

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// A private X server for the tests that need a real display: Xvfb picks a
-// free display itself (-displayfd) and stops with this object.
+// A private X server for the tests that need a real display, on a display
+// number that nobody else answers on; it stops with this object.
 class XvfbServer
 {
 public:
