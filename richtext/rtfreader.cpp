@@ -378,6 +378,20 @@ static bool isDestination(Keyword k)
     }
 }
 
+static bool appliesIn(Keyword k, Destination destination)
+{
+    switch (k) {
+    case Keyword::Ansi: case Keyword::Mac: case Keyword::Pc: case Keyword::Pca:
+    case Keyword::AnsiCodePage: case Keyword::DefaultFont:
+    case Keyword::RowDefaults: case Keyword::CellX: case Keyword::RowLeft:
+        return destination == Destination::Body;
+    case Keyword::Red: case Keyword::Green: case Keyword::Blue:
+        return destination == Destination::ColourTable;
+    default:
+        return true;
+    }
+}
+
 struct KeywordEntry
 {
     Keyword keyword;
@@ -1194,6 +1208,10 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     }
     GroupState &s = state();
     const Destination destination = s.destination;
+    // Words that set the reader's own state (not the group's) count only
+    // where they belong: never inside a picture's data or a field's code.
+    if (!appliesIn(keyword, destination))
+        return;
     const int on = hasParameter ? parameter : 1;
 
     // A fallback character after \u may be a control word only when it is

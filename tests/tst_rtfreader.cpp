@@ -496,6 +496,8 @@ void tst_RtfReader::text_data()
     QTest::newRow("double-byte, literal trail byte") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'83\\'5c\\'83e}") << QStringList{ u"ソテ"_s };
     QTest::newRow("double-byte font charset")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0a}") << QStringList{ u"中a"_s };
+    QTest::newRow("code page inside a picture")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\pict\\wmetafile8\\ansicpg1252 01}\\'cf}") << QStringList{ u"\uFFFCП"_s };
     QTest::newRow("korean") << QByteArray("{\\rtf1\\ansi\\ansicpg949 \\'c7\\'d1}") << QStringList{ u"한"_s };
     QTest::newRow("lone lead byte") << QByteArray("{\\rtf1\\ansi\\ansicpg932 a\\'82\\par b}") << QStringList{ u"a\uFFFD"_s, u"b"_s };
     QTest::newRow("symbol font keeps bytes")
@@ -696,6 +698,9 @@ void tst_RtfReader::tables_data()
     QTest::newRow("two tables")
         << rtfDocument("\\trowd\\cellx1000\\intbl a\\cell\\row\\pard between\\par\\trowd\\cellx1000\\intbl b\\cell\\row\\pard")
         << 2 << QStringList{ u"a"_s } << QList<qreal>{ 1000 / 15.0 } << QStringList{ u"between"_s };
+    QTest::newRow("row words inside a picture")
+        << rtfDocument("\\trowd\\cellx1500\\intbl a{\\pict\\wmetafile8\\trowd\\cellx99 01}\\cell\\row\\pard")
+        << 1 << QStringList{ u"a\uFFFC"_s } << QList<qreal>{ 100 } << QStringList();
     QTest::newRow("cell without intbl")
         << rtfDocument("a\\cell b\\cell\\row") << 1 << QStringList{ u"a / b"_s } << QList<qreal>() << QStringList();
     QTest::newRow("nested table flattened")
