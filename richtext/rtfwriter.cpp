@@ -10,8 +10,15 @@
 #include <QTextList>
 #include <QTextTable>
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace std::string_view_literals;
@@ -35,6 +42,12 @@ constexpr auto kParagraphEnd = "\\par"sv;
 constexpr auto kCellEnd = "\\cell"sv;
 constexpr auto kRowEnd = "\\row"sv;
 constexpr auto kRowStart = "\\trowd\\trgaph108"sv;
+
+// Room kept before the body for the header (font, colour and list tables),
+// which is written last: a guess from the formats in use.
+constexpr qsizetype kHeaderRoom = 4096;
+constexpr qsizetype kHeaderRoomPerFormat = 64;
+constexpr qsizetype kHeaderRoomPerList = 512;
 
 // Pictures: hex digits per line
 constexpr qsizetype kHexBytesPerLine = 64;
@@ -62,14 +75,16 @@ constexpr auto kCourierFont = "Courier New"_L1;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Appends to one growing buffer; text escaping writes straight into it.
+// Room left at the front takes a header written last, without moving the rest.
 class ByteSink
 {
 public:
-    explicit ByteSink(qsizetype capacity)
+    explicit ByteSink(qsizetype capacity, qsizetype headroom = 0)
+        : m_headroom(headroom)
     {
-        m_data.resize(qMax<qsizetype>(capacity, 256));
-        m_cur = m_data.data();
-        m_end = m_cur + m_data.size();
+        m_data.resize(headroom + qMax<qsizetype>(capacity, 256));
+        m_cur = m_data.data() + headroom;
+        m_end = m_data.data() + m_data.size();
     }
 
     // Room for at least n more bytes; write through the pointer, then commit().
@@ -101,25 +116,37 @@ public:
         putNumber(n);
     }
 
-    qsizetype size() const { return m_cur - m_data.constData(); }
+    QByteArray take() { return take({}); }
 
-    QByteArray take()
+    // The bytes written, after a header.
+    QByteArray take(const QByteArray &header)
     {
-        m_data.resize(size());
+        m_data.resize(m_cur - m_data.constData());
         m_cur = m_end = nullptr;
+        if (header.size() > m_headroom) {
+            QByteArray whole;
+            whole.reserve(header.size() + m_data.size() - m_headroom);
+            whole.append(header);
+            whole.append(QByteArrayView(m_data).sliced(m_headroom));
+            return whole;
+        }
+        const qsizetype start = m_headroom - header.size();
+        std::memcpy(m_data.data() + start, header.constData(), size_t(header.size()));
+        m_data.remove(0, start); // drops the front without moving the bytes
         return std::move(m_data);
     }
 
 private:
     void grow(qsizetype n)
     {
-        const qsizetype used = size();
+        const qsizetype used = m_cur - m_data.constData();
         m_data.resize(qMax(2 * m_data.size(), used + n));
         m_cur = m_data.data() + used;
         m_end = m_data.data() + m_data.size();
     }
 
     QByteArray m_data;
+    qsizetype m_headroom;
     char *m_cur = nullptr;
     char *m_end = nullptr;
 };
@@ -190,6 +217,15 @@ static int cp1252Byte(char16_t c)
     }
 }
 
+// The ASCII characters that RTF takes as they are, in text and in names
+// (where ';' would end the name).
+constexpr auto kPlainAscii = [] {
+    std::array<bool, 0x7f> plain{};
+    for (char16_t c = 0x20; c < 0x7f; ++c)
+        plain[c] = c != u'\\' && c != u'{' && c != u'}' && c != u';';
+    return plain;
+}();
+
 // Most bytes one UTF-16 unit can take once escaped: "\u-32768?".
 constexpr qsizetype kMaxEscapedUnit = 9;
 
@@ -200,8 +236,33 @@ enum class TextKind { Body, Name };
 // that only body text can hold are dropped.
 static char *escapeText(char *p, QStringView text, TextKind kind)
 {
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
+    const char16_t *it = text.utf16();
+    const char16_t *const end = it + text.size();
+    while (it != end) {
+        // Most text is plain ASCII: copy it eight characters at a time, then
+        // one by one up to the next character that needs escaping.
+#if defined(__SSE2__) || defined(_M_X64)
+        while (end - it >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(it));
+            // Signed comparisons: units from 0x8000 up count as below 0x20.
+            __m128i special = _mm_or_si128(_mm_cmplt_epi16(units, _mm_set1_epi16(0x20)),
+                                           _mm_cmpgt_epi16(units, _mm_set1_epi16(0x7e)));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('{')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16('}')));
+            special = _mm_or_si128(special, _mm_cmpeq_epi16(units, _mm_set1_epi16(';')));
+            if (_mm_movemask_epi8(special))
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(units, units));
+            p += 8;
+            it += 8;
+        }
+#endif
+        while (it != end && *it < 0x7f && kPlainAscii[*it])
+            *p++ = char(*it++);
+        if (it == end)
+            break;
+        const char16_t c = *it++;
         if (c >= 0x20 && c < 0x7f) {
             if (c == u'\\' || c == u'{' || c == u'}') {
                 *p++ = '\\';
@@ -272,7 +333,7 @@ static bool isPictureGroup(const QByteArray &bytes)
             const char next = bytes.at(i + 1);
             if (next == '\\' || next == '{' || next == '}') {
                 ++i;
-            } else if (bytes.sliced(i + 1).startsWith("bin")) {
+            } else if (QByteArrayView(bytes).sliced(i + 1).startsWith("bin")) {
                 // \binN: N raw bytes follow the control word and its delimiter.
                 qsizetype j = i + 4;
                 qint64 count = 0;
@@ -288,13 +349,6 @@ static bool isPictureGroup(const QByteArray &bytes)
     }
     return false;
 }
-
-static int toTwips(qreal pixels)
-{
-    return pixelsToTwips(pixels);
-}
-
-enum class Bullet { Dot, Circle, Square };
 
 static bool isBulletStyle(QTextListFormat::Style style)
 {
@@ -355,6 +409,30 @@ static QString numberText(QTextListFormat::Style style, int n)
     }
 }
 
+// A numbered list's number before and after the number, without the control
+// characters that list texts cannot hold.
+static QString withoutControls(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return text;
+}
+
+static QString numberPrefix(const QTextListFormat &format)
+{
+    return withoutControls(format.numberPrefix());
+}
+
+static QString numberSuffix(const QTextListFormat &format)
+{
+    return format.hasProperty(QTextFormat::ListNumberSuffix) ? withoutControls(format.numberSuffix())
+                                                             : u"."_s;
+}
+
+static int listStart(const QTextListFormat &format)
+{
+    return format.hasProperty(ListStart) ? qBound(0, format.intProperty(ListStart), 32767) : 1;
+}
+
 // The styles the list table gives to the levels a list does not use, as
 // Word's defaults do: bullets and numbers each cycle through three forms.
 static QTextListFormat::Style defaultLevelStyle(bool bullets, int level)
@@ -364,6 +442,15 @@ static QTextListFormat::Style defaultLevelStyle(bool bullets, int level)
     static constexpr QTextListFormat::Style kNumbers[] = {
         QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha, QTextListFormat::ListLowerRoman};
     return bullets ? kBullets[level % 3] : kNumbers[level % 3];
+}
+
+static qsizetype headerRoom(const QList<QTextFormat> &formats)
+{
+    // Lists with equal formats share one; their paragraphs' formats do not.
+    const auto listParagraphFormats = std::count_if(formats.cbegin(), formats.cend(), [](const QTextFormat &format) {
+        return format.isBlockFormat() && format.objectIndex() >= 0;
+    });
+    return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * listParagraphFormats;
 }
 
 class RtfWriter
@@ -383,6 +470,7 @@ private:
     {
         int id = -1; // equal ids write the same bytes
         int font = 0;
+        int link = 0; // index in m_links + 1, 0 for none
         bool image = false;
     };
     struct ListInfo
@@ -394,16 +482,27 @@ private:
     struct BulletGlyph
     {
         int font;
-        std::string_view text;
+        std::string_view text;  // as the rich edit control writes it
+        std::string_view level; // as Word writes it in its list table
+    };
+
+    struct ParagraphFormat
+    {
+        QByteArray properties; // after \pard\plain and \intbl
+        const QTextList *list = nullptr;
+        bool pageBreak = false; // a new page before the paragraph
+        bool computed = false;
     };
 
     int fontIndex(const QString &name, bool symbol = false);
     int colourIndex(const QColor &colour);
     const RunFormat &runFormat(int formatIndex);
     ListInfo &listInfo(const QTextList *list);
+    int linkIndex(const QTextCharFormat &format);
+    const ParagraphFormat &paragraphFormat(int formatIndex);
     BulletGlyph bulletGlyph(QTextListFormat::Style style);
 
-    void writeFrame(const QTextFrame *frame);
+    void writeBlocks();
     void writeTable(const QTextTable *table);
     void writeBlock(const QTextBlock &block, bool inTable);
     void writeListLabel(const QTextList *list, int markFont);
@@ -414,7 +513,7 @@ private:
     void writeLevel(ByteSink &out, const QTextListFormat &format, int level, bool ownLevel);
 
     const QTextDocument &m_document;
-    const QString m_text;
+    const QString m_text; // positions as in the document
     const QList<QTextFormat> m_formats;
     const qreal m_indentWidth;
     QString m_defaultFamily;
@@ -429,6 +528,9 @@ private:
     QList<RunFormat> m_runFormats; // by format index; id -1 until first used
     QHash<QByteArray, int> m_runIds;
     QList<QByteArray> m_runProperties; // by id
+    QList<QByteArray> m_links; // field instructions, by RunFormat::link - 1
+    QHash<QByteArray, int> m_linkIndexes;
+    QList<ParagraphFormat> m_paragraphFormats; // by format index
 
     QHash<const QTextList *, qsizetype> m_listIndexes;
     QList<ListInfo> m_lists;
@@ -442,7 +544,8 @@ RtfWriter::RtfWriter(const QTextDocument &document)
     , m_formats(document.allFormats())
     , m_indentWidth(document.indentWidth())
     , m_runFormats(m_formats.size())
-    , m_body(m_text.size() + m_text.size() / 2 + 1024)
+    , m_paragraphFormats(m_formats.size())
+    , m_body(2 * m_text.size() + 1024, headerRoom(m_formats))
 {
     const QFont font = document.defaultFont();
     m_defaultFamily = font.family();
@@ -489,6 +592,7 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
 
     const QTextCharFormat format = m_formats.at(formatIndex).toCharFormat();
     run.image = format.isImageFormat();
+    run.link = linkIndex(format);
 
     QString family;
     if (format.hasProperty(QTextFormat::FontFamilies)) {
@@ -558,6 +662,34 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
     return run;
 }
 
+// A link becomes Word's HYPERLINK field. Quotes and backslashes in the
+// target are percent-encoded, so that nothing can end its string early.
+int RtfWriter::linkIndex(const QTextCharFormat &format)
+{
+    if (!format.isAnchor())
+        return 0;
+    const QString href = format.anchorHref();
+    if (href.isEmpty())
+        return 0;
+    // A place in the document is a bookmark (\\l); the rest is the target.
+    const bool bookmark = href.startsWith(u'#');
+    QString target = bookmark ? href.sliced(1) : href;
+    target.replace(u'"', u"%22"_s).replace(u'\\', u"%5C"_s);
+    if (target.isEmpty())
+        return 0;
+    ByteSink out(64 + 9 * target.size());
+    out.put(bookmark ? "{\\field{\\*\\fldinst{HYPERLINK \\\\l \""sv : "{\\field{\\*\\fldinst{HYPERLINK \""sv);
+    putEscaped(out, target, TextKind::Name);
+    out.put("\"}}{\\fldrslt"sv);
+    const QByteArray instruction = out.take();
+    const auto it = m_linkIndexes.constFind(instruction);
+    if (it != m_linkIndexes.constEnd())
+        return *it;
+    m_links.append(instruction);
+    m_linkIndexes.insert(instruction, int(m_links.size()));
+    return int(m_links.size());
+}
+
 RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
 {
     const auto it = m_listIndexes.constFind(list);
@@ -570,16 +702,17 @@ RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
 
 RtfWriter::BulletGlyph RtfWriter::bulletGlyph(QTextListFormat::Style style)
 {
+    // Word's list table gives symbol glyphs by their private-use code points.
     switch (style) {
-    case QTextListFormat::ListCircle: return {fontIndex(kCourierFont), "o"sv};
-    case QTextListFormat::ListSquare: return {fontIndex(kWingdingsFont, true), "\\'a7"sv};
-    default: return {fontIndex(kSymbolFont, true), "\\'b7"sv};
+    case QTextListFormat::ListCircle: return {fontIndex(kCourierFont), "o"sv, "o"sv};
+    case QTextListFormat::ListSquare: return {fontIndex(kWingdingsFont, true), "\\'a7"sv, "\\u-3929 ?"sv};
+    default: return {fontIndex(kSymbolFont, true), "\\'b7"sv, "\\u-3913 ?"sv};
     }
 }
 
 QByteArray RtfWriter::write()
 {
-    writeFrame(m_document.rootFrame());
+    writeBlocks();
 
     // The tables come last because the body adds to them; the list table
     // adds fonts, so it comes before the font table.
@@ -607,27 +740,47 @@ QByteArray RtfWriter::write()
     out.put(lists);
     out.put(kLineEnd);
 
-    QByteArray result = out.take();
-    const QByteArray body = m_body.take();
-    result.reserve(result.size() + body.size() + 1);
-    result.append(body);
-    result.append('}');
-    return result;
+    m_body.put('}');
+    return m_body.take(out.take());
 }
 
-void RtfWriter::writeFrame(const QTextFrame *frame)
+// The tables of a frame that are not inside another table, in order.
+static void collectTables(const QTextFrame *frame, QList<const QTextTable *> &tables)
 {
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
-        if (const QTextFrame *child = it.currentFrame()) {
-            if (const auto *table = qobject_cast<const QTextTable *>(child))
-                writeTable(table);
-            else
-                writeFrame(child);
-        } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
-            writeBlock(block, false);
-            m_body.put(kParagraphEnd);
-            m_body.put(kLineEnd);
+    for (const QTextFrame *child : frame->childFrames()) {
+        if (const auto *table = qobject_cast<const QTextTable *>(child))
+            tables.append(table);
+        else
+            collectTables(child, tables);
+    }
+}
+
+// Walks the blocks in order; a table writes its own blocks. Frames other
+// than tables only group blocks and leave no trace in RTF.
+void RtfWriter::writeBlocks()
+{
+    QList<const QTextTable *> found;
+    collectTables(m_document.rootFrame(), found);
+    QList<std::pair<int, const QTextTable *>> tables; // by first position
+    tables.reserve(found.size());
+    for (const QTextTable *table : std::as_const(found))
+        tables.append({table->firstPosition(), table});
+    std::sort(tables.begin(), tables.end());
+
+    qsizetype nextTable = 0;
+    int nextTableStart = tables.isEmpty() ? INT_MAX : tables.constFirst().first;
+    for (QTextBlock block = m_document.begin(); block.isValid();) {
+        if (block.position() >= nextTableStart) {
+            const QTextTable *table = tables.at(nextTable++).second;
+            nextTableStart = nextTable < tables.size() ? tables.at(nextTable).first : INT_MAX;
+            writeTable(table);
+            block = m_document.findBlock(table->lastPosition() + 1);
+            continue;
         }
+        writeBlock(block, false);
+        m_body.put(kParagraphEnd);
+        m_body.put(kLineEnd);
+        block = block.next();
     }
 }
 
@@ -665,7 +818,7 @@ static QList<int> columnEdges(const QTextTable *table)
     int tableWidth = kPageTextWidth;
     const QTextLength width = format.width();
     if (width.type() == QTextLength::FixedLength && width.rawValue() > 0)
-        tableWidth = toTwips(width.rawValue());
+        tableWidth = pixelsToTwips(width.rawValue());
     else if (width.type() == QTextLength::PercentageLength && width.rawValue() > 0)
         tableWidth = qRound(kPageTextWidth * width.rawValue() / 100);
 
@@ -676,7 +829,7 @@ static QList<int> columnEdges(const QTextTable *table)
     for (int column = 0; column < columns; ++column) {
         const QTextLength length = column < constraints.size() ? constraints.at(column) : QTextLength();
         if (length.type() == QTextLength::FixedLength && length.rawValue() > 0)
-            widths[column] = toTwips(length.rawValue());
+            widths[column] = pixelsToTwips(length.rawValue());
         else if (length.type() == QTextLength::PercentageLength && length.rawValue() > 0)
             widths[column] = qRound(tableWidth * length.rawValue() / 100);
         else
@@ -712,7 +865,7 @@ void RtfWriter::writeTable(const QTextTable *table)
     QByteArray border;
     if (format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None) {
         ByteSink line(64);
-        line.put("\\brdrs\\brdrw"sv, qBound(1, toTwips(format.border()), 75));
+        line.put("\\brdrs\\brdrw"sv, qBound(1, pixelsToTwips(format.border()), 75));
         if (format.hasProperty(QTextFormat::FrameBorderBrush) && format.borderBrush().style() != Qt::NoBrush)
             line.put("\\brdrcf"sv, colourIndex(format.borderBrush().color()));
         const QByteArray side = line.take();
@@ -756,36 +909,41 @@ void RtfWriter::writeTable(const QTextTable *table)
     }
 }
 
-void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
+// The properties of a paragraph format, computed once for each format in
+// use: list, alignment, indents, spacing.
+const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
 {
-    const QTextBlockFormat format = block.blockFormat();
-    const QTextList *list = block.textList();
-    const RunFormat mark = runFormat(block.charFormatIndex());
+    ParagraphFormat &paragraph = m_paragraphFormats[formatIndex];
+    if (paragraph.computed)
+        return paragraph;
+    paragraph.computed = true;
 
-    m_body.put(kParagraphStart);
-    if (inTable)
-        m_body.put(kInTable);
+    const QTextBlockFormat format = m_formats.at(formatIndex).toBlockFormat();
+    const QTextList *list = qobject_cast<const QTextList *>(m_document.objectForFormat(format));
+    paragraph.list = list;
+
+    ByteSink out(64);
     if (list) {
         const int level = qBound(0, list->format().intProperty(ListLevel), kListLevels - 1);
-        m_body.put("\\ls"sv, listInfo(list).number);
-        m_body.put("\\ilvl"sv, level);
+        out.put("\\ls"sv, listInfo(list).number);
+        out.put("\\ilvl"sv, level);
     }
 
     if (format.hasProperty(QTextFormat::BlockAlignment)) {
         const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
         if (alignment & Qt::AlignHCenter)
-            m_body.put("\\qc"sv);
+            out.put("\\qc"sv);
         else if (alignment & Qt::AlignJustify)
-            m_body.put("\\qj"sv);
+            out.put("\\qj"sv);
         else if (alignment & Qt::AlignRight)
-            m_body.put("\\qr"sv);
+            out.put("\\qr"sv);
     }
 
     // Qt's own indent steps (from pasted HTML, for one) become margins.
     ParagraphIndents indents = paragraphIndents(format, list != nullptr);
-    indents.left += toTwips(format.indent() * m_indentWidth);
+    indents.left += pixelsToTwips(format.indent() * m_indentWidth);
     if (list) {
-        indents.left += toTwips(list->format().indent() * m_indentWidth);
+        indents.left += pixelsToTwips(list->format().indent() * m_indentWidth);
         if (!format.hasProperty(ListFirstLineIndent)) {
             // A list made outside the editors: hang the label before the text.
             indents.firstLine = -kListHangingIndent;
@@ -793,18 +951,33 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
         }
     }
     if (indents.firstLine)
-        m_body.put("\\fi"sv, indents.firstLine);
+        out.put("\\fi"sv, indents.firstLine);
     if (indents.left)
-        m_body.put("\\li"sv, indents.left);
+        out.put("\\li"sv, indents.left);
     if (indents.right)
-        m_body.put("\\ri"sv, indents.right);
-    if (format.hasProperty(QTextFormat::BlockTopMargin) && toTwips(format.topMargin()))
-        m_body.put("\\sb"sv, toTwips(format.topMargin()));
-    if (format.hasProperty(QTextFormat::BlockBottomMargin) && toTwips(format.bottomMargin()))
-        m_body.put("\\sa"sv, toTwips(format.bottomMargin()));
+        out.put("\\ri"sv, indents.right);
+    if (format.hasProperty(QTextFormat::BlockTopMargin) && pixelsToTwips(format.topMargin()))
+        out.put("\\sb"sv, pixelsToTwips(format.topMargin()));
+    if (format.hasProperty(QTextFormat::BlockBottomMargin) && pixelsToTwips(format.bottomMargin()))
+        out.put("\\sa"sv, pixelsToTwips(format.bottomMargin()));
+    paragraph.properties = out.take();
+    paragraph.pageBreak = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+    return paragraph;
+}
 
-    if (list)
-        writeListLabel(list, mark.font);
+void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
+{
+    const ParagraphFormat &paragraph = paragraphFormat(block.blockFormatIndex());
+    const RunFormat mark = runFormat(block.charFormatIndex());
+
+    m_body.put(kParagraphStart);
+    if (inTable)
+        m_body.put(kInTable);
+    m_body.put(paragraph.properties);
+    if (paragraph.pageBreak && !inTable)
+        m_body.put("\\page"sv);
+    if (paragraph.list)
+        writeListLabel(paragraph.list, mark.font);
     writeRuns(block);
     // The paragraph mark's own format: an empty paragraph keeps its height.
     m_body.put(m_runProperties.at(mark.id));
@@ -832,16 +1005,16 @@ void RtfWriter::writeListLabel(const QTextList *list, int markFont)
         return;
     }
 
-    const QString prefix = format.numberPrefix();
-    const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
-                                                                             : u"."_s;
+    const QString prefix = numberPrefix(format);
+    const QString suffix = numberSuffix(format);
+    const int start = listStart(format);
     m_body.put("{\\pntext\\f"sv, markFont);
     m_body.put(' ');
     putEscaped(m_body, prefix, TextKind::Name);
-    putEscaped(m_body, numberText(style, info.items), TextKind::Name);
+    putEscaped(m_body, numberText(style, start + info.items - 1), TextKind::Name);
     putEscaped(m_body, suffix, TextKind::Name);
     m_body.put("\\tab}{\\*\\pn\\pnlvlbody\\pnf"sv, markFont);
-    m_body.put("\\pnindent0\\pnstart1"sv);
+    m_body.put("\\pnindent0\\pnstart"sv, start);
     m_body.put(numberStyle(style).pnKeyword);
     if (!prefix.isEmpty()) {
         m_body.put("{\\pntxtb "sv);
@@ -861,38 +1034,24 @@ void RtfWriter::writeRuns(const QTextBlock &block)
     // Neighbouring fragments that write the same properties share one group,
     // so that the output does not depend on how the document split them.
     int open = -1;
+    int link = 0;
     const auto closeRun = [&] {
         if (open >= 0)
             m_body.put('}');
         open = -1;
     };
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        const RunFormat &run = runFormat(fragment.charFormatIndex());
-        const QStringView text = QStringView(m_text).sliced(fragment.position(), fragment.length());
-        qsizetype start = 0;
-        if (run.image) {
-            const QTextImageFormat image = m_formats.at(fragment.charFormatIndex()).toImageFormat();
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text.at(i) != QChar::ObjectReplacementCharacter)
-                    continue;
-                if (i > start) {
-                    if (open != run.id) {
-                        closeRun();
-                        m_body.put('{');
-                        m_body.put(m_runProperties.at(run.id));
-                        m_body.put(' ');
-                        open = run.id;
-                    }
-                    putEscaped(m_body, text.sliced(start, i - start), TextKind::Body);
-                }
-                closeRun();
-                writePicture(image);
-                start = i + 1;
-            }
-        }
-        if (start == text.size())
-            continue;
+    const auto openLink = [&](const RunFormat &run) {
+        if (link == run.link)
+            return;
+        closeRun();
+        if (link)
+            m_body.put("}}"sv);
+        link = run.link;
+        if (link)
+            m_body.put(m_links.at(link - 1));
+    };
+    const auto openRun = [&](const RunFormat &run) {
+        openLink(run);
         if (open != run.id) {
             closeRun();
             m_body.put('{');
@@ -900,9 +1059,39 @@ void RtfWriter::writeRuns(const QTextBlock &block)
             m_body.put(' ');
             open = run.id;
         }
+    };
+
+    // Fragments follow each other: their positions need no lookup.
+    qsizetype position = block.position();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const RunFormat &run = runFormat(fragment.charFormatIndex());
+        const QStringView text = QStringView(m_text).sliced(position, fragment.length());
+        position += text.size();
+        qsizetype start = 0;
+        if (run.image) {
+            const QTextImageFormat image = m_formats.at(fragment.charFormatIndex()).toImageFormat();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) != QChar::ObjectReplacementCharacter)
+                    continue;
+                if (i > start) {
+                    openRun(run);
+                    putEscaped(m_body, text.sliced(start, i - start), TextKind::Body);
+                }
+                openLink(run);
+                closeRun();
+                writePicture(image);
+                start = i + 1;
+            }
+        }
+        if (start == text.size())
+            continue;
+        openRun(run);
         putEscaped(m_body, text.sliced(start), TextKind::Body);
     }
     closeRun();
+    if (link)
+        m_body.put("}}"sv);
 }
 
 void RtfWriter::writePicture(const QTextImageFormat &format)
@@ -925,8 +1114,8 @@ void RtfWriter::writePicture(const QTextImageFormat &format)
     m_body.put(picture.type == PictureData::Type::Png ? "\\pngblip"sv : "\\jpegblip"sv);
     m_body.put("\\picw"sv, picture.pixelSize.width());
     m_body.put("\\pich"sv, picture.pixelSize.height());
-    m_body.put("\\picwgoal"sv, toTwips(size.width()));
-    m_body.put("\\pichgoal"sv, toTwips(size.height()));
+    m_body.put("\\picwgoal"sv, pixelsToTwips(size.width()));
+    m_body.put("\\pichgoal"sv, pixelsToTwips(size.height()));
     m_body.put(kLineEnd);
 
     const QByteArray &bytes = picture.bytes;
@@ -944,8 +1133,9 @@ void RtfWriter::writePicture(const QTextImageFormat &format)
 }
 
 // Word's list table: one list for each list of the document, each with its
-// own numbering. Its level is the list's own; the other levels take Word's
-// default forms, so that a list demoted in Word still looks right.
+// own numbering. A list at the first level is a simple, one-level list;
+// deeper ones have all nine levels, theirs and Word's default forms for the
+// others, so that a list demoted in Word still looks right.
 QByteArray RtfWriter::listTable()
 {
     if (m_lists.isEmpty())
@@ -956,9 +1146,15 @@ QByteArray RtfWriter::listTable()
         const QTextListFormat format = info.list->format();
         const int level = qBound(0, format.intProperty(ListLevel), kListLevels - 1);
         out.put("{\\list\\listtemplateid"sv, info.number);
-        out.put("\\listhybrid"sv);
-        for (int i = 0; i < kListLevels; ++i)
-            writeLevel(out, format, i, i == level);
+        if (level == 0) {
+            // One level is enough, and keeps many short lists small.
+            out.put("\\listsimple1"sv);
+            writeLevel(out, format, 0, true);
+        } else {
+            out.put("\\listhybrid"sv);
+            for (int i = 0; i < kListLevels; ++i)
+                writeLevel(out, format, i, i == level);
+        }
         out.put("{\\listname ;}\\listid"sv, info.number);
         out.put('}');
     }
@@ -982,21 +1178,20 @@ void RtfWriter::writeLevel(ByteSink &out, const QTextListFormat &format, int lev
     out.put("{\\listlevel\\levelnfc"sv, isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined
                                             ? 23
                                             : numberStyle(style).levelNfc);
-    out.put("\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext"sv);
+    out.put("\\leveljc0\\levelfollow0\\levelstartat"sv, ownLevel ? listStart(format) : 1);
+    out.put("{\\leveltext"sv);
     int font = -1;
     if (isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined) {
         const BulletGlyph glyph = bulletGlyph(style);
         font = glyph.font;
         out.put("\\'01"sv);
-        out.put(glyph.text);
+        out.put(glyph.level);
         out.put(";}{\\levelnumbers;}"sv);
     } else {
         // \'NN counts the characters that follow; \'0L stands for the number.
         constexpr qsizetype kMaxAffix = 100;
-        const QString prefix = ownLevel ? format.numberPrefix().left(kMaxAffix) : QString();
-        const QString suffix = !ownLevel || !format.hasProperty(QTextFormat::ListNumberSuffix)
-                                   ? u"."_s
-                                   : format.numberSuffix().left(kMaxAffix);
+        const QString prefix = ownLevel ? numberPrefix(format).left(kMaxAffix) : QString();
+        const QString suffix = ownLevel ? numberSuffix(format).left(kMaxAffix) : u"."_s;
         const qsizetype length = prefix.size() + 1 + suffix.size();
         char *p = out.room(8);
         *p++ = '\\';

@@ -38,6 +38,11 @@ static void buildDocument(QTextDocument &document)
     insert(u"barré"_s, [](QTextCharFormat &f) { f.setFontStrikeOut(true); });
     insert(u" "_s, plain);
     insert(u"rouge"_s, [](QTextCharFormat &f) { f.setForeground(QColor(0xc0, 0x10, 0x20)); });
+    insert(u" "_s, plain);
+    insert(u"lien"_s, [](QTextCharFormat &f) {
+        f.setAnchor(true);
+        f.setAnchorHref(u"https://example.org/cabinet?a=1"_s);
+    });
     insert(u" fin."_s, plain);
 
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -116,6 +121,7 @@ public:
         Properties textProperties;
         Properties paragraphProperties;
         QString list; // "bullet", "number:<format>", or empty
+        QString link;
         bool inTable = false;
     };
 
@@ -198,6 +204,7 @@ bool FlatOdt::parse(const QByteArray &bytes, QString *errorMessage)
     QString listStyleName;
     QStringList lists;
     QStringList spans;
+    QString link;
     QString paragraphStyle;
     bool inParagraph = false;
     int tableDepth = 0;
@@ -222,6 +229,7 @@ bool FlatOdt::parse(const QByteArray &bytes, QString *errorMessage)
             list = listStyleOf(paragraphStyle);
         run.list = m_listStyles.value(list);
         run.inTable = tableDepth > 0;
+        run.link = link;
         runs.append(run);
     };
 
@@ -255,6 +263,8 @@ bool FlatOdt::parse(const QByteArray &bytes, QString *errorMessage)
                 paragraphs.append(QString());
             } else if (name == u"text:span") {
                 spans.append(attributes.value(u"text:style-name"_s));
+            } else if (name == u"text:a") {
+                link = attributes.value(u"xlink:href"_s);
             } else if (name == u"text:s") {
                 addText(QString(qMax(1, attributes.value(u"text:c"_s).toInt()), u' '));
             } else if (name == u"text:tab") {
@@ -283,6 +293,8 @@ bool FlatOdt::parse(const QByteArray &bytes, QString *errorMessage)
                 inParagraph = false;
             } else if (name == u"text:span") {
                 spans.removeLast();
+            } else if (name == u"text:a") {
+                link.clear();
             } else if (name == u"table:table") {
                 --tableDepth;
             } else if (name == u"draw:frame") {
@@ -322,6 +334,7 @@ private Q_SLOTS:
     void lists();
     void table();
     void picture();
+    void link();
 
 private:
     FlatOdt m_odt;
@@ -340,7 +353,7 @@ void tst_Interop::initTestCase()
 void tst_Interop::paragraphs()
 {
     const QStringList expected = {
-        u"Début gras italique souligné barré rouge fin."_s,
+        u"Début gras italique souligné barré rouge lien fin."_s,
         u"serif petit normal mono grand"_s,
         u"puce un"_s, u"puce deux"_s, u"entre"_s, u"numéro un"_s, u"numéro deux"_s,
         u"centré"_s, u"à droite"_s,
@@ -442,6 +455,14 @@ void tst_Interop::picture()
     QCOMPARE(image.pixelColor(4, 3), QColor(Qt::red));
     // Shown 80 pixels wide, at 96 dpi.
     QCOMPARE(qRound(m_odt.pictureWidths.first() * 96), 80);
+}
+
+void tst_Interop::link()
+{
+    const FlatOdt::Run *run = m_odt.runWith(u"lien"_s);
+    QVERIFY(run);
+    QCOMPARE(run->link, u"https://example.org/cabinet?a=1"_s);
+    QCOMPARE(m_odt.runWith(u"rouge"_s)->link, QString());
 }
 
 QTEST_MAIN(tst_Interop)

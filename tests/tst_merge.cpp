@@ -1,8 +1,15 @@
 #include "fieldtable.h"
 #include "merge.h"
+#include "preview.h"
+#include "richtextio.h"
+#include "rtfwriter.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +27,54 @@ private Q_SLOTS:
     void valueTakesFormatOfPound();
     void replaceAll();
     void refusedBeforeFirstReplacement();
+
+    void previewMergesAndCopies();
+    void previewFocus_data();
+    void previewFocus();
+    void previewOfHiddenPage_data();
+    void previewOfHiddenPage();
+    void markupValuesStayText();
+    void copyPreviewChangesNothingElse();
+    void copyRichTextIsExact();
+    void replaceAllInRichText();
+};
+
+namespace {
+
+// A page as the window builds it: a template editor and a read-only preview.
+struct Page
+{
+    QWidget window;
+    QTextEdit *templateEditor = new QTextEdit;
+    QTextEdit *preview = new QTextEdit;
+
+    explicit Page(const QString &templateHtml, bool shown = true)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(templateEditor);
+        layout->addWidget(preview);
+        preview->setReadOnly(true);
+        templateEditor->setHtml(templateHtml);
+        if (shown) {
+            window.show();
+            window.activateWindow();
+            if (!QTest::qWaitForWindowActive(&window))
+                qWarning("page not active");
+            templateEditor->setFocus();
+        }
+    }
+    bool previewWhollySelected() const
+    {
+        const QTextCursor cursor = preview->textCursor();
+        return cursor.selectionStart() == 0 && cursor.selectionEnd() == preview->document()->characterCount() - 1;
+    }
+};
+
+} // namespace
+
+struct SevenFields : FieldTable
+{
+    SevenFields() { setEntries(fieldEntries(u"M.;DUPONT;Jean;12 rue des Lilas;75001;Paris;0102030405"_s)); }
 };
 
 static QStringList numbered(const QStringList &values)
@@ -168,6 +223,174 @@ void tst_Merge::refusedBeforeFirstReplacement()
     QVERIFY(mergeFields(&document, fields, [&] { return ++allowed > 0; }));
     QCOMPARE(allowed, 1);
     QCOMPARE(document.toPlainText(), u"x c b"_s);
+}
+
+void tst_Merge::previewMergesAndCopies()
+{
+    Page page(u"<p>Bonjour <span style='font-weight:700; color:#ff0000'>£0#</span> £1#,</p>"
+              u"<p>£10# £01# <b>£</b>2#</p>"_s);
+    const QByteArray templateBefore = fusato::writeRtf(*page.templateEditor->document());
+    QGuiApplication::clipboard()->setText(u"avant"_s);
+
+    const PreviewResult result = previewPage(*page.templateEditor, page.preview, SevenFields());
+    QVERIFY(result);
+    QCOMPARE(result.replacements, 3);
+    QCOMPARE(page.preview->toPlainText(), u"Bonjour M. DUPONT,\n£10# £01# Jean"_s);
+    QCOMPARE(fusato::writeRtf(*page.templateEditor->document()), templateBefore);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    // The value took the format of the pound sign, through the RTF copy.
+    QTextCursor cursor(page.preview->document());
+    cursor.setPosition(page.preview->toPlainText().indexOf(u"M."_s) + 1);
+    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::red));
+    cursor.setPosition(page.preview->toPlainText().indexOf(u"Jean"_s) + 1);
+    QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(copied->hasFormat(u"text/rtf"_s));
+    QVERIFY(copied->data(u"text/rtf"_s).contains("DUPONT"));
+    QVERIFY(copied->html().contains(u"DUPONT"_s));
+    QCOMPARE(copied->text().trimmed(), page.preview->toPlainText());
+    QVERIFY(page.previewWhollySelected());
+
+    // The preview is rebuilt from the template, not merged again.
+    const QByteArray first = fusato::writeRtf(*page.preview->document());
+    QVERIFY(previewPage(*page.templateEditor, page.preview, SevenFields()));
+    QCOMPARE(fusato::writeRtf(*page.preview->document()), first);
+}
+
+void tst_Merge::previewFocus_data()
+{
+    QTest::addColumn<QString>("templateHtml");
+    QTest::addColumn<bool>("focusInPreview");
+    QTest::newRow("placeholder replaced") << u"<p>x £6#</p>"_s << true;
+    QTest::newRow("no placeholder") << u"<p>rien</p>"_s << false;
+    QTest::newRow("only unknown placeholders") << u"<p>£7# £01#</p>"_s << false;
+    QTest::newRow("empty template") << QString() << false;
+}
+
+void tst_Merge::previewFocus()
+{
+    QFETCH(QString, templateHtml);
+    QFETCH(bool, focusInPreview);
+    Page page(templateHtml);
+    QCOMPARE(page.window.focusWidget(), page.templateEditor);
+    QVERIFY(previewPage(*page.templateEditor, page.preview, SevenFields()));
+    QCOMPARE(page.window.focusWidget(), focusInPreview ? page.preview : page.templateEditor);
+    QCOMPARE(page.preview->toPlainText(), page.templateEditor->toPlainText().replace(u"£6#"_s, u"0102030405"_s));
+}
+
+void tst_Merge::previewOfHiddenPage_data()
+{
+    QTest::addColumn<QString>("templateHtml");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("placeholder: needs the focus") << u"<p>Bonjour £1#</p>"_s << true;
+    QTest::newRow("no placeholder: no focus needed") << u"<p>Bonjour</p>"_s << false;
+}
+
+// A hidden window cannot take the focus: the preview fails with the
+// system's message, leaves nothing that could be copied, and puts back the
+// clipboard and the cursor as they were.
+void tst_Merge::previewOfHiddenPage()
+{
+    QFETCH(QString, templateHtml);
+    QFETCH(bool, fails);
+    Page page(templateHtml, false);
+    page.preview->setPlainText(u"aperçu précédent"_s);
+    QGuiApplication::clipboard()->setText(u"avant"_s);
+    QGuiApplication::setOverrideCursor(Qt::IBeamCursor);
+    const PreviewResult result = previewPage(*page.templateEditor, page.preview, SevenFields());
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::IBeamCursor);
+    QGuiApplication::restoreOverrideCursor();
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    QCOMPARE(bool(result), !fails);
+    if (fails) {
+        QCOMPARE(result.errorMessage, u"Impossible de focaliser une fenêtre désactivée ou invisible"_s);
+        QCOMPARE(result.replacements, 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"avant"_s);
+        QVERIFY(page.preview->document()->isEmpty());
+        QCOMPARE(page.templateEditor->toPlainText(), u"Bonjour £1#"_s);
+    } else {
+        QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), u"Bonjour"_s);
+        QCOMPARE(page.preview->toPlainText(), u"Bonjour"_s);
+    }
+}
+
+// Values typed in the grid may hold anything; on the clipboard they are text
+// in every format.
+void tst_Merge::markupValuesStayText()
+{
+    Page page(u"<p>£0#|£1#|£2#|£3#</p>"_s);
+    FieldTable fields;
+    fields.setEntries({u"0={\\b x}"_s, u"1=\\par"_s, u"2=<b>y</b>"_s, u"3=&amp;"_s});
+    QVERIFY(previewPage(*page.templateEditor, page.preview, fields));
+    const QString literal = u"{\\b x}|\\par|<b>y</b>|&amp;"_s;
+    QCOMPARE(page.preview->toPlainText(), literal);
+
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text().trimmed(), literal);
+    QTextDocument fromHtml;
+    fromHtml.setHtml(copied->html());
+    QCOMPARE(fromHtml.toPlainText().trimmed(), literal);
+    QTextDocument fromRtf;
+    QVERIFY(loadRichText(copied->data(u"text/rtf"_s), &fromRtf));
+    QCOMPARE(fromRtf.toPlainText().trimmed(), literal);
+}
+
+void tst_Merge::copyPreviewChangesNothingElse()
+{
+    Page page(u"<p>£2# <i>£1#</i></p>"_s);
+    QVERIFY(previewPage(*page.templateEditor, page.preview, SevenFields()));
+    page.templateEditor->setFocus();
+    page.templateEditor->insertPlainText(u"ajout "_s);
+    QGuiApplication::clipboard()->setText(u"autre"_s);
+    page.preview->moveCursor(QTextCursor::Start);
+
+    copyPreview(page.preview);
+    QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), u"Jean DUPONT"_s); // the preview as it stands
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(u"text/rtf"_s));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasHtml());
+    QVERIFY(page.previewWhollySelected());
+    QCOMPARE(page.window.focusWidget(), page.templateEditor);
+    QCOMPARE(page.preview->toPlainText(), u"Jean DUPONT"_s);
+}
+
+void tst_Merge::copyRichTextIsExact()
+{
+    Page page(u"<p align='center'>Un <b>deux</b> <span style='color:#0000ff'>trois</span></p>"
+              u"<ul><li>quatre £0#</li></ul>"_s);
+    const QByteArray source = fusato::writeRtf(*page.templateEditor->document());
+    page.preview->setPlainText(u"ancien"_s);
+    QString error;
+    QVERIFY(CopyRichText(*page.templateEditor, page.preview, &error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(fusato::writeRtf(*page.preview->document()), source);
+    QCOMPARE(fusato::writeRtf(*page.templateEditor->document()), source);
+    QVERIFY(page.preview->isReadOnly());
+}
+
+void tst_Merge::replaceAllInRichText()
+{
+    Page shown{QString()};
+    shown.preview->setPlainText(u"£1# et £1#"_s);
+    int count = 0;
+    QString error;
+    QVERIFY(ReplaceAllInRichText(shown.preview, u"£1#"_s, u"DUPONT"_s, &error, &count));
+    QCOMPARE(count, 2);
+    QCOMPARE(shown.preview->toPlainText(), u"DUPONT et DUPONT"_s);
+    QCOMPARE(shown.window.focusWidget(), shown.preview);
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    Page hidden(QString(), false);
+    hidden.preview->setPlainText(u"£1#"_s);
+    QVERIFY(!ReplaceAllInRichText(hidden.preview, u"£1#"_s, u"DUPONT"_s, &error, &count));
+    QCOMPARE(error, focusErrorMessage());
+    QCOMPARE(count, 0);
+    QCOMPARE(hidden.preview->toPlainText(), u"£1#"_s);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 QTEST_MAIN(tst_Merge)

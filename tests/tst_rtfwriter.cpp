@@ -1,8 +1,13 @@
 #include "clipboardpayload.h"
+#include "picturedata.h"
+#include "rtfreader.h"
 #include "rtfwriter.h"
 #include "textmodel.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QMimeData>
@@ -111,6 +116,469 @@ QByteArray pictureBytes(const QByteArray &rtf)
     return QByteArray::fromHex(hex);
 }
 
+
+// A document, as the lines that round trips compare: each paragraph with
+// its table cell, paragraph format and list, then its runs of text with
+// their character format, pictures by their bytes and size. Formats are
+// taken as they look: an unset family or size is the document's default.
+class Snapshot
+{
+public:
+    static QStringList of(const QTextDocument &document)
+    {
+        Snapshot snapshot(document);
+        QStringList lines;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            snapshot.add(block, lines);
+        return lines;
+    }
+
+private:
+    explicit Snapshot(const QTextDocument &document)
+        : m_document(document)
+    {}
+
+    QString character(const QTextCharFormat &format) const
+    {
+        QString family = format.fontFamilies().toStringList().value(0);
+        if (family.isEmpty())
+            family = m_document.defaultFont().family();
+        qreal points = m_document.defaultFont().pointSizeF();
+        if (format.hasProperty(QTextFormat::FontPointSize))
+            points = format.fontPointSize();
+        else if (format.hasProperty(QTextFormat::FontPixelSize))
+            points = format.intProperty(QTextFormat::FontPixelSize) * 0.75;
+        QStringList parts = {family, QString::number(points)};
+        if (format.fontWeight() >= QFont::DemiBold)
+            parts << u"bold"_s;
+        if (format.fontItalic())
+            parts << u"italic"_s;
+        const auto underline = format.hasProperty(QTextFormat::TextUnderlineStyle)
+                                   ? format.underlineStyle()
+                                   : (format.fontUnderline() ? QTextCharFormat::SingleUnderline
+                                                             : QTextCharFormat::NoUnderline);
+        if (underline != QTextCharFormat::NoUnderline)
+            parts << u"underline%1"_s.arg(int(underline));
+        if (format.fontStrikeOut())
+            parts << u"strike"_s;
+        if (format.verticalAlignment() != QTextCharFormat::AlignNormal)
+            parts << u"vertical%1"_s.arg(int(format.verticalAlignment()));
+        if (format.hasProperty(QTextFormat::ForegroundBrush))
+            parts << u"colour "_s + format.foreground().color().name();
+        if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().color().alpha() > 0)
+            parts << u"highlight "_s + format.background().color().name();
+        if (format.isAnchor())
+            parts << u"link "_s + format.anchorHref();
+        return parts.join(u' ');
+    }
+
+    QString picture(const QTextImageFormat &format) const
+    {
+        const QByteArray raw = format.property(RawPicture).toByteArray();
+        if (!raw.isEmpty())
+            return u"raw picture "_s + QString::fromLatin1(QCryptographicHash::hash(raw, QCryptographicHash::Md5).toHex());
+        const PictureData data = pictureData(m_document, format);
+        const QSizeF size = pictureDisplaySize(format, data.pixelSize);
+        return u"picture %1 %2 %3x%4"_s.arg(int(data.type))
+            .arg(QString::fromLatin1(QCryptographicHash::hash(data.bytes, QCryptographicHash::Md5).toHex()))
+            .arg(qRound(size.width()))
+            .arg(qRound(size.height()));
+    }
+
+    void add(const QTextBlock &block, QStringList &lines)
+    {
+        QString line = u"paragraph"_s;
+        if (const QTextTable *table = QTextCursor(block).currentTable()) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            line += u" in %1x%2 table, cell %3,%4"_s.arg(table->rows()).arg(table->columns())
+                        .arg(cell.row()).arg(cell.column());
+            if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
+                line += u" spanning %1x%2"_s.arg(cell.rowSpan()).arg(cell.columnSpan());
+        }
+        const QTextBlockFormat format = block.blockFormat();
+        if (const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
+            alignment & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)) {
+            line += u" aligned %1"_s.arg(int(alignment));
+        }
+        const ParagraphIndents indents = paragraphIndents(block);
+        if (indents != ParagraphIndents())
+            line += u" indents %1 %2 %3"_s.arg(indents.left).arg(indents.firstLine).arg(indents.right);
+        if (format.topMargin() != 0 || format.bottomMargin() != 0)
+            line += u" spacing %1 %2"_s.arg(format.topMargin()).arg(format.bottomMargin());
+        if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            line += u" new page"_s;
+        if (const QTextList *list = block.textList()) {
+            const QTextListFormat listFormat = list->format();
+            const int start = listFormat.hasProperty(ListStart) ? listFormat.intProperty(ListStart) : 1;
+            line += u" list %1 level %2"_s.arg(int(listFormat.style())).arg(listFormat.intProperty(ListLevel));
+            if (listFormat.style() <= QTextListFormat::ListDecimal) {
+                const QString suffix = listFormat.hasProperty(QTextFormat::ListNumberSuffix)
+                                           ? listFormat.numberSuffix() : u"."_s;
+                line += u" label %1%2%3"_s.arg(listFormat.numberPrefix()).arg(start + list->itemNumber(block)).arg(suffix);
+            }
+            // Which list: the first paragraph of each list starts one.
+            if (!m_lists.contains(list))
+                m_lists.insert(list, int(m_lists.size()));
+            line += u" #%1"_s.arg(m_lists.value(list));
+        }
+        line += u" mark "_s + character(block.charFormat());
+        lines << line;
+
+        QString run;
+        QString runFormat;
+        const auto flush = [&] {
+            if (!run.isEmpty())
+                lines << u"  \""_s + run + u"\" "_s + runFormat;
+            run.clear();
+        };
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            for (const QChar c : fragment.text()) {
+                if (c == QChar::ObjectReplacementCharacter && format.isImageFormat()) {
+                    flush();
+                    lines << u"  "_s + picture(format.toImageFormat());
+                    continue;
+                }
+                const QString f = character(format);
+                if (f != runFormat)
+                    flush();
+                runFormat = f;
+                run += c;
+            }
+        }
+        flush();
+    }
+
+    const QTextDocument &m_document;
+    QHash<const QTextList *, int> m_lists;
+};
+
+using DocumentBuilder = void (*)(QTextDocument *);
+
+QTextCursor endOf(QTextDocument *document)
+{
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    return cursor;
+}
+
+void insertList(QTextCursor &cursor, QTextListFormat format, const QStringList &items,
+                const QTextCharFormat &charFormat = {})
+{
+    format.setIndent(0);
+    const int level = format.intProperty(ListLevel);
+    QTextList *list = nullptr;
+    for (const QString &item : items) {
+        cursor.insertBlock(QTextBlockFormat(), charFormat);
+        if (list)
+            list->add(cursor.block());
+        else
+            list = cursor.createList(format);
+        QTextBlockFormat blockFormat = cursor.blockFormat();
+        setParagraphIndents(blockFormat, {720 * (level + 1), -360, 0}, true);
+        cursor.setBlockFormat(blockFormat);
+        cursor.insertText(item, charFormat);
+    }
+}
+
+QTextCharFormat charFormat(const std::function<void(QTextCharFormat &)> &setUp)
+{
+    QTextCharFormat format;
+    setUp(format);
+    return format;
+}
+
+// Documents that each use one kind of format, and one that uses them all.
+namespace documents {
+
+void plainText(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"Cher confrère, \\par {\\b x} ; a\\tb"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"tab\\there, line\u2028break, no\u00a0break, soft\u00adhyphen, hard\u2011hyphen"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"€ œ Ÿ … ’ — ćД中 \U0001F600 \uff21 \u0081"_s);
+}
+
+void emptyDocument(QTextDocument *) {}
+
+void emptyParagraphs(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertBlock();
+    cursor.insertText(u"between"_s);
+    cursor.insertBlock(QTextBlockFormat(), charFormat([](auto &f) { f.setFontPointSize(20); }));
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+}
+
+void fontsAndSizes(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"default "_s);
+    cursor.insertText(u"serif "_s, charFormat([](auto &f) { f.setFontFamilies({u"Liberation Serif"_s}); }));
+    cursor.insertText(u"odd name "_s, charFormat([](auto &f) { f.setFontFamilies({u"Odd {Name}\\ é"_s}); }));
+    cursor.insertText(u"small "_s, charFormat([](auto &f) { f.setFontPointSize(8); }));
+    cursor.insertText(u"half "_s, charFormat([](auto &f) { f.setFontPointSize(10.5); }));
+    cursor.insertText(u"pixels "_s, charFormat([](auto &f) { f.setProperty(QTextFormat::FontPixelSize, 24); }));
+    cursor.insertText(u"large mono"_s, charFormat([](auto &f) {
+        f.setFontFamilies({u"Liberation Mono"_s});
+        f.setFontPointSize(28);
+    }));
+}
+
+void characterStyles(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"bold "_s, charFormat([](auto &f) { f.setFontWeight(QFont::Bold); }));
+    cursor.insertText(u"italic "_s, charFormat([](auto &f) { f.setFontItalic(true); }));
+    cursor.insertText(u"underline "_s, charFormat([](auto &f) { f.setFontUnderline(true); }));
+    cursor.insertText(u"strike "_s, charFormat([](auto &f) { f.setFontStrikeOut(true); }));
+    cursor.insertText(u"super"_s, charFormat([](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
+    cursor.insertText(u"sub"_s, charFormat([](auto &f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
+    cursor.insertText(u" all"_s, charFormat([](auto &f) {
+        f.setFontWeight(QFont::Bold);
+        f.setFontItalic(true);
+        f.setFontUnderline(true);
+        f.setFontStrikeOut(true);
+    }));
+}
+
+void underlineStyles(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    for (const auto style : {QTextCharFormat::DashUnderline, QTextCharFormat::DotLine, QTextCharFormat::WaveUnderline}) {
+        cursor.insertText(u"underlined %1 "_s.arg(int(style)), charFormat([style](auto &f) { f.setUnderlineStyle(style); }));
+    }
+}
+
+void colours(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"red "_s, charFormat([](auto &f) { f.setForeground(QColor(0xc0, 0x10, 0x20)); }));
+    cursor.insertText(u"black "_s, charFormat([](auto &f) { f.setForeground(Qt::black); }));
+    cursor.insertText(u"highlighted "_s, charFormat([](auto &f) { f.setBackground(Qt::yellow); }));
+    cursor.insertText(u"both"_s, charFormat([](auto &f) {
+        f.setForeground(Qt::blue);
+        f.setBackground(QColor(0xee, 0xee, 0xee));
+    }));
+}
+
+void alignments(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"left"_s);
+    for (const Qt::Alignment alignment : {Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify}) {
+        QTextBlockFormat format;
+        format.setAlignment(alignment);
+        cursor.insertBlock(format);
+        cursor.insertText(u"aligned %1"_s.arg(int(alignment)));
+    }
+}
+
+void indentsAndSpacing(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    QTextBlockFormat format;
+    setParagraphIndents(format, {720, 360, 1440}, false);
+    cursor.setBlockFormat(format);
+    cursor.insertText(u"first line indented"_s);
+    setParagraphIndents(format, {1440, -720, 0}, false);
+    cursor.insertBlock(format);
+    cursor.insertText(u"hanging"_s);
+    format = {};
+    format.setTopMargin(12);
+    format.setBottomMargin(6);
+    cursor.insertBlock(format);
+    cursor.insertText(u"spaced"_s);
+    format = {};
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    cursor.insertBlock(format);
+    cursor.insertText(u"on a new page"_s);
+}
+
+void bulletLists(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"intro"_s);
+    for (const auto style : {QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare}) {
+        QTextListFormat format;
+        format.setStyle(style);
+        insertList(cursor, format, {u"one"_s, u"two"_s});
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertText(u"after"_s);
+    }
+}
+
+void numberedLists(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"intro"_s);
+    for (const auto style : {QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha, QTextListFormat::ListUpperAlpha}) {
+        QTextListFormat format;
+        format.setStyle(style);
+        insertList(cursor, format, {u"one"_s, u"two"_s, u"three"_s});
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertText(u"after"_s);
+    }
+    QTextListFormat affixes;
+    affixes.setStyle(QTextListFormat::ListDecimal);
+    affixes.setNumberPrefix(u"("_s);
+    affixes.setNumberSuffix(u")"_s);
+    affixes.setProperty(ListStart, 4);
+    insertList(cursor, affixes, {u"four"_s, u"five"_s});
+}
+
+void romanLists(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"intro"_s);
+    for (const auto style : {QTextListFormat::ListLowerRoman, QTextListFormat::ListUpperRoman}) {
+        QTextListFormat format;
+        format.setStyle(style);
+        insertList(cursor, format, {u"one"_s, u"two"_s, u"three"_s});
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertText(u"after"_s);
+    }
+}
+
+void nestedLists(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    QTextListFormat outer;
+    outer.setStyle(QTextListFormat::ListDecimal);
+    insertList(cursor, outer, {u"first"_s});
+    QTextListFormat inner;
+    inner.setStyle(QTextListFormat::ListCircle);
+    inner.setProperty(ListLevel, 1);
+    insertList(cursor, inner, {u"inner a"_s, u"inner b"_s});
+    QTextListFormat inner2;
+    inner2.setStyle(QTextListFormat::ListLowerAlpha);
+    inner2.setProperty(ListLevel, 2);
+    insertList(cursor, inner2, {u"deeper"_s});
+}
+
+void table(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"before"_s);
+    QTextTableFormat format;
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 120),
+                                      QTextLength(QTextLength::FixedLength, 200)});
+    QTextTable *table = cursor.insertTable(2, 2, format);
+    table->cellAt(0, 0).firstCursorPosition().insertText(u"A1"_s);
+    table->cellAt(0, 1).firstCursorPosition().insertText(u"bold"_s, charFormat([](auto &f) { f.setFontWeight(QFont::Bold); }));
+    QTextCursor cell = table->cellAt(1, 1).firstCursorPosition();
+    cell.insertText(u"B2"_s);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cell.insertBlock(centred);
+    cell.insertText(u"second paragraph"_s);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"after"_s);
+}
+
+void mergedCells(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    QTextTable *table = cursor.insertTable(3, 3);
+    table->mergeCells(0, 0, 2, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(u"big"_s);
+    table->cellAt(2, 2).firstCursorPosition().insertText(u"corner"_s);
+}
+
+void listInTable(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    QTextTable *table = cursor.insertTable(1, 2);
+    QTextCursor cell = table->cellAt(0, 1).firstCursorPosition();
+    cell.insertText(u"items:"_s);
+    QTextListFormat format;
+    format.setStyle(QTextListFormat::ListDisc);
+    insertList(cell, format, {u"one"_s, u"two"_s});
+}
+
+// A list that goes on after a paragraph outside it.
+void interruptedList(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    QTextListFormat format;
+    format.setStyle(QTextListFormat::ListDecimal);
+    insertList(cursor, format, {u"one"_s, u"two"_s});
+    QTextList *list = cursor.currentList();
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(u"aside"_s);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    list->add(cursor.block());
+    QTextBlockFormat blockFormat = cursor.blockFormat();
+    setParagraphIndents(blockFormat, {720, -360, 0}, true);
+    cursor.setBlockFormat(blockFormat);
+    cursor.insertText(u"three"_s);
+}
+
+QByteArray encoded(const char *format, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+void pictures(QTextDocument *document)
+{
+    endOf(document).insertText(u"png "_s);
+    insertPicture(document, u"a.png"_s, encoded("PNG", {12, 8}, Qt::red));
+    QTextImageFormat scaled;
+    scaled.setWidth(50);
+    scaled.setHeight(30);
+    QTextCursor cursor = endOf(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u" jpeg "_s);
+    insertPicture(document, u"b.jpg"_s, encoded("JPEG", {16, 16}, Qt::blue), scaled);
+    QImage pasted(5, 5, QImage::Format_ARGB32);
+    pasted.fill(Qt::green);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u" pasted "_s);
+    insertPicture(document, u"pasted"_s, pasted);
+    QTextImageFormat metafile;
+    metafile.setProperty(RawPicture, QByteArray("{\\pict\\wmetafile8\\picw100\\pich100\\picwgoal600\\pichgoal600 0100090000}"));
+    metafile.setWidth(40);
+    metafile.setHeight(40);
+    insertPicture(document, u"standin"_s, encoded("PNG", {8, 8}, Qt::gray), metafile);
+}
+
+void links(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"see "_s);
+    cursor.insertText(u"the site"_s, charFormat([](auto &f) {
+        f.setAnchor(true);
+        f.setAnchorHref(u"https://exemple.fr/cabinet?a=1&b=été"_s);
+    }));
+    cursor.insertText(u" or "_s);
+    cursor.insertText(u"write"_s, charFormat([](auto &f) {
+        f.setAnchor(true);
+        f.setAnchorHref(u"mailto:cabinet@exemple.fr"_s);
+        f.setFontWeight(QFont::Bold);
+    }));
+}
+
+void everything(QTextDocument *document)
+{
+    for (const DocumentBuilder part : {plainText, fontsAndSizes, characterStyles, colours, alignments,
+                                       indentsAndSpacing, bulletLists, numberedLists, nestedLists, table,
+                                       pictures, links}) {
+        if (!document->isEmpty())
+            endOf(document).insertBlock(QTextBlockFormat(), QTextCharFormat());
+        part(document);
+    }
+}
+} // namespace documents
+
 } // namespace
 
 class tst_RtfWriter : public QObject
@@ -126,6 +594,8 @@ private Q_SLOTS:
     void characterFormats();
     void defaultFontFillsUnsetFamilyAndSize();
     void sameOutputWhateverTheFragments();
+    void links_data();
+    void links();
     void paragraphFormats_data();
     void paragraphFormats();
     void emptyParagraphsKeepTheirMark();
@@ -138,9 +608,16 @@ private Q_SLOTS:
     void rawPicture_data();
     void rawPicture();
 
+    void roundTrip_data();
+    void roundTrip();
+    void corpusRoundTrip_data();
+    void corpusRoundTrip();
+
     void clipboardPayload();
     void clipboardPicture();
 };
+
+Q_DECLARE_METATYPE(DocumentBuilder)
 
 void tst_RtfWriter::escaping_data()
 {
@@ -165,6 +642,10 @@ void tst_RtfWriter::escaping_data()
     QTest::newRow("surrogate pair") << u"\U0001F600!"_s << QByteArray("\\u-10179?\\u-8704?!");
     QTest::newRow("digit after escape") << u"é1"_s << QByteArray("\\'e91");
     QTest::newRow("leading blank kept") << u" x"_s << QByteArray(" x");
+    // Long enough for the fast path that copies plain ASCII in blocks.
+    QTest::newRow("long text") << u"abcdefghijklmnopq\\rstuvwxyz0123456789;{é}ABCDEFGHIJ\tKLMNOPQRSTUVWXYZ}"_s
+                               << QByteArray("abcdefghijklmnopq\\\\rstuvwxyz0123456789;\\{\\'e9\\}ABCDEFGHIJ\\tab "
+                                             "KLMNOPQRSTUVWXYZ\\}");
 }
 
 void tst_RtfWriter::escaping()
@@ -348,6 +829,41 @@ void tst_RtfWriter::sameOutputWhateverTheFragments()
     QCOMPARE(writeRtf(*whole), writeRtf(*whole));
 }
 
+void tst_RtfWriter::links_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QByteArray>("instruction");
+
+    QTest::newRow("web") << u"https://example.org/a?b=1&c=d"_s << QByteArray("HYPERLINK \"https://example.org/a?b=1&c=d\"");
+    QTest::newRow("mail") << u"mailto:cabinet@example.org"_s << QByteArray("HYPERLINK \"mailto:cabinet@example.org\"");
+    // Nothing in the target may end its string or the group early.
+    QTest::newRow("quotes, braces, backslash") << u"http://x/\"} {\\field"_s
+                                               << QByteArray("HYPERLINK \"http://x/%22\\} \\{%5Cfield\"");
+    QTest::newRow("accents") << u"https://exemple.fr/été"_s << QByteArray("HYPERLINK \"https://exemple.fr/\\'e9t\\'e9\"");
+    QTest::newRow("bookmark") << u"#Annexe_1"_s << QByteArray("HYPERLINK \\\\l \"Annexe_1\"");
+}
+
+void tst_RtfWriter::links()
+{
+    QFETCH(QString, href);
+    QFETCH(QByteArray, instruction);
+
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(href);
+    cursor.insertText(u"voir "_s);
+    cursor.insertText(u"le site"_s, link);
+    QTextCharFormat boldLink = link;
+    boldLink.setFontWeight(QFont::Bold);
+    cursor.insertText(u" ici"_s, boldLink);
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    QCOMPARE(bodyOf(rtf), "\\pard\\plain{\\f0\\fs24 voir }{\\field{\\*\\fldinst{" + instruction
+                              + "}}{\\fldrslt{\\f0\\fs24 le site}{\\f0\\fs24\\b  ici}}}\\f0\\fs24\\par\r\n");
+}
+
 void tst_RtfWriter::paragraphFormats_data()
 {
     QTest::addColumn<QTextBlockFormat>("format");
@@ -378,6 +894,11 @@ void tst_RtfWriter::paragraphFormats_data()
     format.setTopMargin(12);
     format.setBottomMargin(6);
     QTest::newRow("spacing") << format << QByteArray("\\sb180\\sa90");
+
+    format = {};
+    format.setAlignment(Qt::AlignRight);
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTest::newRow("new page") << format << QByteArray("\\qr\\page");
 }
 
 void tst_RtfWriter::paragraphFormats()
@@ -435,9 +956,9 @@ void tst_RtfWriter::bulletList()
     QVERIFY(rtf.contains("{\\f1\\fnil\\fcharset2 Symbol;}"));
     // Word's list table, the list override, then both items with the
     // older numbering and its label.
-    QVERIFY(rtf.contains("{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc23\\leveljc0"
-                         "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\'b7;}{\\levelnumbers;}\\f1\\fi-360\\li720}"));
-    QCOMPARE(rtf.count("{\\listlevel"), 9);
+    QVERIFY(rtf.contains("{\\*\\listtable{\\list\\listtemplateid1\\listsimple1{\\listlevel\\levelnfc23\\leveljc0"
+                         "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"));
+    QCOMPARE(rtf.count("{\\listlevel"), 1);
     QVERIFY(rtf.contains("{\\listname ;}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
                          "\\listoverridecount0\\ls1}}"));
     const QByteArray itemStart = "\\pard\\plain\\ls1\\ilvl0\\fi-360\\li720{\\pntext\\f1 \\'b7\\tab}"
@@ -457,12 +978,14 @@ void tst_RtfWriter::numberedLists()
     cursor.insertBlock();
     cursor.insertText(u"b"_s);
 
-    // A second list, nested at level 1, in upper roman with its own affixes.
+    // A second list, nested at level 1, in upper roman with its own affixes,
+    // going on from an earlier list at 3.
     QTextListFormat roman;
     roman.setStyle(QTextListFormat::ListUpperRoman);
     roman.setNumberPrefix(u"("_s);
     roman.setNumberSuffix(u";)"_s);
     roman.setProperty(ListLevel, 1);
+    roman.setProperty(ListStart, 3);
     cursor.insertBlock();
     cursor.createList(roman);
     cursor.insertText(u"c"_s);
@@ -475,12 +998,15 @@ void tst_RtfWriter::numberedLists()
     QVERIFY(body.contains("\\ls1\\ilvl0\\fi-360\\li600{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0"
                           "\\pnstart1\\pndec{\\pntxta .}}{\\f0\\fs24 a}"));
     QVERIFY(body.contains("{\\pntext\\f0 2.\\tab}"));
-    QVERIFY(body.contains("\\ls2\\ilvl1\\fi-360\\li600{\\pntext\\f0 (I\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0"
-                          "\\pnindent0\\pnstart1\\pnucrm{\\pntxtb (}{\\pntxta \\'3b)}}{\\f0\\fs24 c}"));
-    QVERIFY(body.contains("{\\pntext\\f0 (II\\'3b)\\tab}"));
+    QVERIFY(body.contains("\\ls2\\ilvl1\\fi-360\\li600{\\pntext\\f0 (III\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0"
+                          "\\pnindent0\\pnstart3\\pnucrm{\\pntxtb (}{\\pntxta \\'3b)}}{\\f0\\fs24 c}"));
+    QVERIFY(body.contains("{\\pntext\\f0 (IV\\'3b)\\tab}"));
     // Level 1 of the second list: "(" + number + ";)", three characters around it.
-    QVERIFY(rtf.contains("{\\listlevel\\levelnfc1\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'04(\\'01\\'3b);}"
+    QVERIFY(rtf.contains("{\\listlevel\\levelnfc1\\leveljc0\\levelfollow0\\levelstartat3{\\leveltext\\'04(\\'01\\'3b);}"
                          "{\\levelnumbers\\'02;}\\fi-360\\li1440}"));
+    // A list below the first level has all nine.
+    QVERIFY(rtf.contains("{\\list\\listtemplateid2\\listhybrid{\\listlevel\\levelnfc0"));
+    QCOMPARE(rtf.count("{\\listlevel"), 1 + 9);
     QVERIFY(rtf.contains("\\listid2}"));
     QVERIFY(rtf.contains("{\\listoverride\\listid2\\listoverridecount0\\ls2}"));
 }
@@ -628,6 +1154,84 @@ void tst_RtfWriter::rawPicture()
     // A raw group that would not stay within its own braces gives way to the stand-in.
     QCOMPARE(rtf.contains("{\\pict\\pngblip\\picw10\\pich10"), !verbatim);
     QCOMPARE(bodyOf(rtf).count("{\\pict"), 1);
+}
+
+void tst_RtfWriter::roundTrip_data()
+{
+    QTest::addColumn<DocumentBuilder>("build");
+
+    QTest::newRow("plain text, escapes and code pages") << DocumentBuilder(documents::plainText);
+    QTest::newRow("empty document") << DocumentBuilder(documents::emptyDocument);
+    QTest::newRow("empty paragraphs") << DocumentBuilder(documents::emptyParagraphs);
+    QTest::newRow("fonts and sizes") << DocumentBuilder(documents::fontsAndSizes);
+    QTest::newRow("character styles") << DocumentBuilder(documents::characterStyles);
+    QTest::newRow("underline styles") << DocumentBuilder(documents::underlineStyles);
+    QTest::newRow("colours") << DocumentBuilder(documents::colours);
+    QTest::newRow("alignments") << DocumentBuilder(documents::alignments);
+    QTest::newRow("indents and spacing") << DocumentBuilder(documents::indentsAndSpacing);
+    QTest::newRow("bullet lists") << DocumentBuilder(documents::bulletLists);
+    QTest::newRow("numbered lists") << DocumentBuilder(documents::numberedLists);
+    QTest::newRow("roman lists") << DocumentBuilder(documents::romanLists);
+    QTest::newRow("nested lists") << DocumentBuilder(documents::nestedLists);
+    QTest::newRow("table") << DocumentBuilder(documents::table);
+    QTest::newRow("merged cells") << DocumentBuilder(documents::mergedCells);
+    QTest::newRow("interrupted list") << DocumentBuilder(documents::interruptedList);
+    QTest::newRow("list in a table") << DocumentBuilder(documents::listInTable);
+    QTest::newRow("pictures") << DocumentBuilder(documents::pictures);
+    QTest::newRow("links") << DocumentBuilder(documents::links);
+    QTest::newRow("everything") << DocumentBuilder(documents::everything);
+}
+
+// Reading what was written gives the same document, and writing that again
+// gives the same bytes.
+void tst_RtfWriter::roundTrip()
+{
+    QFETCH(DocumentBuilder, build);
+    auto document = newDocument();
+    build(document.get());
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+
+    auto read = newDocument(); // the same default font, as the editors have
+    QVERIFY(readRtf(rtf, read.get()));
+    // What the reader does not keep yet; each row shows it.
+    QEXPECT_FAIL("merged cells", "the reader does not read merged cells (\\clmgf, \\clvmgf)", Abort);
+    QCOMPARE(read->toRawText(), document->toRawText());
+    QEXPECT_FAIL("roman lists", "the reader takes the first label \"i.\" for the letter i and starts at 9", Abort);
+    QEXPECT_FAIL("interrupted list", "the reader starts a new list after a paragraph outside the list", Abort);
+    QEXPECT_FAIL("list in a table", "the reader keeps no list inside a table cell", Abort);
+    QEXPECT_FAIL("underline styles", "the reader reads every underline style as a single line", Abort);
+    QCOMPARE(Snapshot::of(*read), Snapshot::of(*document));
+    QCOMPARE(writeRtf(*read), rtf);
+}
+
+void tst_RtfWriter::corpusRoundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(FUSATO_RTF_CORPUS));
+    const QStringList files = corpus.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name);
+    QVERIFY2(!files.isEmpty(), FUSATO_RTF_CORPUS);
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << corpus.filePath(file);
+}
+
+// Documents read from real-world RTF keep what they hold through our writer
+// and our reader, and give the same bytes each time.
+void tst_RtfWriter::corpusRoundTrip()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
+    auto original = newDocument();
+    QVERIFY(readRtf(file.readAll(), original.get()));
+
+    const QByteArray rtf = writeRtf(*original);
+    QVERIFY(isBalanced(rtf));
+    auto read = newDocument();
+    QVERIFY(readRtf(rtf, read.get()));
+    QCOMPARE(read->toRawText(), original->toRawText());
+    QCOMPARE(Snapshot::of(*read), Snapshot::of(*original));
+    QCOMPARE(writeRtf(*read), rtf);
 }
 
 void tst_RtfWriter::clipboardPayload()

@@ -1,11 +1,852 @@
 #include "mainwindow.h"
 
-#include <QLabel>
+#include "collapsiblesplitter.h"
+#include "commandlines.h"
+#include "completingcombobox.h"
+#include "editactions.h"
+#include "formatting.h"
+#include "imagelist.h"
+#include "messages.h"
+#include "pagecontrol.h"
+#include "preview.h"
+#include "richedit.h"
+#include "templatesave.h"
+#include "valuelisteditor.h"
+
+#include <QAbstractEventDispatcher>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace fusato;
+using namespace Qt::StringLiterals;
+
+enum class TForm1::Command {
+    None,
+    Copy,
+    Cut,
+    Paste,
+    SelectAll,
+    Undo,
+    Delete,
+    Quit,
+    Bold,
+    Italic,
+    Underline,
+    StrikeOut,
+    Bullets,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+};
+
+struct TForm1::ActionDesign
+{
+    QAction *TForm1::*member;
+    QStringView name;
+    QStringView category;
+    QStringView caption;
+    int image; // index in the image list, -1 for none
+    QKeyCombination shortcut;
+    bool checkable;
+    QStringView hint; // short hint, '|', long hint
+    Command command;
+};
+
+static constexpr QKeyCombination kNoShortcut{};
+
+const TForm1::ActionDesign TForm1::kActionDesigns[] = {
+    {&TForm1::EditionEditCopy1, u"EditionEditCopy1", u"Edition", u"C&opier", int(Image::Copy),
+     Qt::CTRL | Qt::Key_C, false, u"Copier|Copie la sélection et la place dans le Presse-papiers", Command::Copy},
+    {&TForm1::EditionEditCut1, u"EditionEditCut1", u"Edition", u"Co&uper", int(Image::Cut),
+     Qt::CTRL | Qt::Key_X, false, u"Couper|Coupe la sélection et la place dans le Presse-papiers", Command::Cut},
+    {&TForm1::EditionEditPaste1, u"EditionEditPaste1", u"Edition", u"Co&ller", int(Image::Paste),
+     Qt::CTRL | Qt::Key_V, false, u"Coller|Insère le contenu du Presse-papiers", Command::Paste},
+    {&TForm1::EditionEditSelectAll1, u"EditionEditSelectAll1", u"Edition", u"&Tout sélectionner", -1,
+     Qt::CTRL | Qt::Key_A, false, u"Tout sélectionner|Sélectionne l'intégralité du document", Command::SelectAll},
+    {&TForm1::EditionEditUndo1, u"EditionEditUndo1", u"Edition", u"&Annuler", int(Image::Undo),
+     Qt::CTRL | Qt::Key_Z, false, u"Annuler|Annuler la dernière action", Command::Undo},
+    {&TForm1::EditionEditDelete1, u"EditionEditDelete1", u"Edition", u"&Supprimer", int(Image::Delete),
+     QKeyCombination(Qt::Key_Delete), false, u"Supprimer|Efface la sélection", Command::Delete},
+    {&TForm1::FichierFileExit1, u"FichierFileExit1", u"Fichier", u"&Quitter", int(Image::Quit),
+     Qt::CTRL | Qt::Key_Q, false, u"Quitter|Quitte l'application", Command::Quit},
+    {&TForm1::FormatRichEditBold1, u"FormatRichEditBold1", u"Format", u"&Gras", int(Image::Bold),
+     Qt::CTRL | Qt::Key_B, true, u"Gras", Command::Bold},
+    {&TForm1::FormatRichEditItalic1, u"FormatRichEditItalic1", u"Format", u"Itali&que", int(Image::Italic),
+     Qt::CTRL | Qt::Key_I, true, u"Italique", Command::Italic},
+    {&TForm1::FormatRichEditUnderline1, u"FormatRichEditUnderline1", u"Format", u"Sou&ligné", int(Image::Underline),
+     Qt::CTRL | Qt::Key_U, true, u"Souligné", Command::Underline},
+    {&TForm1::FormatRichEditStrikeOut1, u"FormatRichEditStrikeOut1", u"Format", u"&Barré", int(Image::StrikeOut),
+     kNoShortcut, true, u"Barré", Command::StrikeOut},
+    {&TForm1::FormatRichEditBullets1, u"FormatRichEditBullets1", u"Format", u"&Puces", int(Image::Bullets),
+     kNoShortcut, true, u"Puces|Insère une puce sur la ligne en cours", Command::Bullets},
+    {&TForm1::FormatRichEditAlignLeft1, u"FormatRichEditAlignLeft1", u"Format", u"Aligner à gauc&he", int(Image::AlignLeft),
+     kNoShortcut, true, u"Aligner à gauche|Aligne le texte sur l'indentation de gauche", Command::AlignLeft},
+    {&TForm1::FormatRichEditAlignCenter1, u"FormatRichEditAlignCenter1", u"Format", u"Ce&ntrer", int(Image::AlignCenter),
+     kNoShortcut, true, u"Centrer|Centrer le texte entre les marges", Command::AlignCenter},
+    {&TForm1::FormatRichEditAlignRight1, u"FormatRichEditAlignRight1", u"Format", u"Aligner à &droite", int(Image::AlignRight),
+     kNoShortcut, true, u"Aligner à droite|Aligne le texte sur l'indentation de droite", Command::AlignRight},
+};
+
+struct TForm1::PageDesign
+{
+    QStringView sheet;
+    QStringView caption;
+    QStringView editor;
+    int editorWidth;
+    int editorMinimumWidth;
+    bool wordWrap;
+    QStringView splitter;
+    int splitterWidth;
+    QStringView preview;
+    bool previewHorizontalScrollBar;
+    // The page's context menu: on the sheet for page 1, on the template
+    // editor for the others.
+    QStringView menu;
+    bool menuOnSheet;
+    QStringView titleEntry;
+    QStringView titleCaption;
+    QStringView saveEntry;
+    QStringView separator;
+    void (TForm1::*titleClick)();
+    QStringView visu;
+    void (TForm1::*visuExecute)();
+    QStringView copy;
+    void (TForm1::*copyExecute)();
+    QStringView save;
+    void (TForm1::*saveExecute)();
+    void (TForm1::*previewDblClick)();
+};
+
+const TForm1::PageDesign TForm1::kPageDesigns[] = {
+    {u"TabSheet1", u"1", u"RichEdit1", 198, 1, false, u"JvNetscapeSplitter2", 9, u"RichEdit11", true,
+     u"PopupMenu1", true, u"itre1", u"Titre", u"Sauver1", u"N5", &TForm1::itre1Click,
+     u"visu1", &TForm1::visu1Execute, u"Copy1", &TForm1::Copy1Execute, u"Save1", &TForm1::Save1Execute,
+     &TForm1::RichEdit11DblClick},
+    {u"TabSheet2", u"2", u"RichEdit2", 204, 3, true, u"JvNetscapeSplitter3", 10, u"RichEdit22", false,
+     u"PopupMenu2", false, u"ITRE2", u"TITRE", u"Sauver2", u"N2", &TForm1::ITRE2Click,
+     u"visu2", &TForm1::visu2Execute, u"Copy2", &TForm1::Copy2Execute, u"Save2", &TForm1::Save2Execute,
+     &TForm1::RichEdit22DblClick},
+    {u"TabSheet3", u"3", u"RichEdit3", 204, 3, true, u"JvNetscapeSplitter4", 10, u"RichEdit33", false,
+     u"PopupMenu3", false, u"ITRE3", u"TITRE", u"Sauver3", u"N3", &TForm1::ITRE3Click,
+     u"visu3", &TForm1::visu3Execute, u"Copy3", &TForm1::Copy3Execute, u"Save3", &TForm1::Save3Execute,
+     &TForm1::RichEdit33DblClick},
+    {u"TabSheet4", u"4", u"RichEdit4", 204, 3, true, u"JvNetscapeSplitter1", 10, u"RichEdit44", false,
+     u"PopupMenu4", false, u"ITRE4", u"TITRE", u"Sauver4", u"N4", &TForm1::ITRE4Click,
+     u"visu4", &TForm1::visu4Execute, u"Copy4", &TForm1::Copy4Execute, u"Save4", &TForm1::Save4Execute,
+     &TForm1::RichEdit44DblClick},
+};
+
+static constexpr int kClientWidth = 1101;
+static constexpr int kClientHeight = 511;
+
+static QFont designFont(int pointSize)
+{
+    QFont font(u"Tahoma"_s, pointSize);
+    font.setStyleStrategy(QFont::PreferQuality);
+    return font;
+}
+
+static QString escapeMnemonics(QStringView caption)
+{
+    return caption.toString().replace(u'&', u"&&"_s);
+}
 
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Fusato"));
-    setCentralWidget(new QLabel(QStringLiteral("Fusato"), this));
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Fusato 1.0 pour Kerbalo - Lunabel 2015 ***{:-"_s);
+    setFont(designFont(8));
+    // Right clicks that no control takes end here, without a menu.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    createActions();
+    createMenus();
+    layOut();
+    createToolBar();
+    createPages();
+    createButtons();
+    setTabOrders();
+
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+            this, &TForm1::updateActionStates);
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::scheduleActionUpdate);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        m_clipboardKnown = false;
+        scheduleActionUpdate();
+    });
+    qApp->installEventFilter(this);
+
+    resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+    updateActionStates();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // Children going away move the focus; nothing may reach a half-destroyed window.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    for (const Page &page : m_pages) {
+        disconnect(page.editor, nullptr, this, nullptr);
+        disconnect(page.preview, nullptr, this, nullptr);
+    }
+}
+
+QAction *TForm1::createAction(const ActionDesign &design)
+{
+    auto *action = new QAction(this);
+    action->setObjectName(design.name.toString());
+    action->setText(design.caption.toString());
+    action->setProperty("category", design.category.toString());
+    if (design.image >= 0)
+        action->setIcon(imageListIcon(Image(design.image)));
+    action->setIconVisibleInMenu(false);
+    if (design.shortcut.key() != Qt::Key_unknown) {
+        action->setShortcut(QKeySequence(design.shortcut));
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+    action->setCheckable(design.checkable);
+    const qsizetype bar = design.hint.indexOf(u'|');
+    action->setToolTip(design.hint.left(bar < 0 ? design.hint.size() : bar).toString());
+    action->setStatusTip(design.hint.mid(bar + 1).toString());
+    // Shortcuts belong to the window, whichever control shows the action.
+    addAction(action);
+    if (design.member)
+        this->*design.member = action;
+    if (design.command != Command::None) {
+        m_commands.append({action, design.command});
+        connect(action, &QAction::triggered, this, [this, command = design.command] { run(command); });
+    }
+    return action;
+}
+
+void TForm1::createActions()
+{
+    for (const ActionDesign &design : kActionDesigns)
+        createAction(design);
+    m_alignGroup = new QActionGroup(this);
+    m_alignGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    m_alignGroup->addAction(FormatRichEditAlignLeft1);
+    m_alignGroup->addAction(FormatRichEditAlignCenter1);
+    m_alignGroup->addAction(FormatRichEditAlignRight1);
+}
+
+void TForm1::createMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(u"MainMenu1"_s);
+    setMenuBar(MainMenu1);
+
+    Fichier1 = MainMenu1->addMenu(u"Fichier"_s);
+    Fichier1->setObjectName(u"Fichier1"_s);
+    Fichier1->addAction(FichierFileExit1);
+
+    oUTILS1 = MainMenu1->addMenu(u"Outils"_s);
+    oUTILS1->setObjectName(u"oUTILS1"_s);
+    Miseenformedelalignedecommande1 = oUTILS1->addAction(u"Mise en forme de la ligne de commande"_s);
+    Miseenformedelalignedecommande1->setObjectName(u"Miseenformedelalignedecommande1"_s);
+    connect(Miseenformedelalignedecommande1, &QAction::triggered,
+            this, &TForm1::Miseenformedelalignedecommande1Click);
+
+    Lignedecommandestandard1 = oUTILS1->addMenu(u"Lignes de commandes standards"_s);
+    Lignedecommandestandard1->setObjectName(u"Lignedecommandestandard1"_s);
+    QAction **entries[] = {&NM1, &NM2};
+    for (int i = 0; i < 2; ++i) {
+        QAction *entry = Lignedecommandestandard1->addAction(escapeMnemonics(kStandardCommandLines[i]));
+        entry->setObjectName(i == 0 ? u"NM1"_s : u"NM2"_s);
+        connect(entry, &QAction::triggered, this, [this, entry] { mnu_ligneclick(entry); });
+        *entries[i] = entry;
+    }
+
+    N1 = MainMenu1->addAction(u"?"_s);
+    N1->setObjectName(u"N1"_s);
+
+    for (QMenu *menu : {Fichier1, oUTILS1, Lignedecommandestandard1})
+        connect(menu, &QMenu::aboutToShow, this, &TForm1::updateActionStates);
+}
+
+void TForm1::layOut()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(u"ClientArea"_s);
+    setCentralWidget(client);
+    auto *row = new QHBoxLayout(client);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    ValueListEditor1 = new ValueListEditor(client);
+    ValueListEditor1->setObjectName(u"ValueListEditor1"_s);
+    ValueListEditor1->setFixedWidth(161);
+    connect(ValueListEditor1, &ValueListEditor::dblClick, this, &TForm1::ValueListEditor1DblClick);
+    row->addWidget(ValueListEditor1);
+
+    Panel_Client = new QWidget(client);
+    Panel_Client->setObjectName(u"Panel_Client"_s);
+    row->addWidget(Panel_Client, 1);
+    auto *column = new QVBoxLayout(Panel_Client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    ToolBar1 = new QToolBar(Panel_Client);
+    ToolBar1->setObjectName(u"ToolBar1"_s);
+    column->addWidget(ToolBar1);
+
+    PageControl1 = new PageControl(Panel_Client);
+    PageControl1->setObjectName(u"PageControl1"_s);
+    column->addWidget(PageControl1, 1);
+
+    Panel4 = new QWidget(Panel_Client);
+    Panel4->setObjectName(u"Panel4"_s);
+    Panel4->setFixedHeight(43);
+    column->addWidget(Panel4);
+}
+
+void TForm1::createToolBar()
+{
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    const QPair<QAction *, QStringView> buttons[] = {
+        {FormatRichEditBold1, u"ToolButton4"},
+        {FormatRichEditItalic1, u"ToolButton5"},
+        {FormatRichEditUnderline1, u"ToolButton6"},
+        {FormatRichEditStrikeOut1, u"ToolButton11"},
+        {FormatRichEditBullets1, u"ToolButton7"},
+        {FormatRichEditAlignLeft1, u"ToolButton8"},
+        {FormatRichEditAlignCenter1, u"ToolButton9"},
+        {FormatRichEditAlignRight1, u"ToolButton10"},
+    };
+    for (const auto &[action, name] : buttons) {
+        ToolBar1->addAction(action);
+        QWidget *button = ToolBar1->widgetForAction(action);
+        button->setObjectName(name.toString());
+        button->setFixedSize(23, 22);
+    }
+
+    auto *separator = new QFrame(ToolBar1);
+    separator->setObjectName(u"ToolButton1"_s);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    separator->setFixedSize(25, 18);
+    ToolBar1->addWidget(separator);
+
+    ComboBox1 = new CompletingComboBox(ToolBar1);
+    ComboBox1->setObjectName(u"ComboBox1"_s);
+    ComboBox1->addItems({u"8"_s, u"10"_s, u"12"_s, u"16"_s, u"18"_s, u"20"_s, u"24"_s});
+    ComboBox1->setTextSilently(u"8"_s);
+    ComboBox1->setMaxVisibleItems(12);
+    ComboBox1->setFixedWidth(41);
+    ComboBox1->setToolTip(u"Taille"_s);
+    connect(ComboBox1, &CompletingComboBox::changed, this, &TForm1::ComboBox1Change);
+    ToolBar1->addWidget(ComboBox1);
+
+    Polices = new CompletingComboBox(ToolBar1);
+    Polices->setObjectName(u"Polices"_s);
+    Polices->setMaxVisibleItems(30);
+    Polices->setMinimumPopupWidth(200);
+    Polices->setFixedWidth(63);
+    Polices->setToolTip(u"polices"_s);
+    connect(Polices, &CompletingComboBox::changed, this, &TForm1::PolicesChange);
+    ToolBar1->addWidget(Polices);
+}
+
+void TForm1::createPages()
+{
+    PageControl1->tabBar()->setFont(designFont(10));
+    QPalette tabPalette = PageControl1->tabBar()->palette();
+    tabPalette.setColor(QPalette::WindowText, Qt::blue);
+    tabPalette.setColor(QPalette::ButtonText, Qt::blue);
+    PageControl1->tabBar()->setPalette(tabPalette);
+
+    for (int i = 0; i < int(m_pages.size()); ++i) {
+        const PageDesign &design = kPageDesigns[i];
+        Page &page = m_pages[i];
+        page.number = i + 1;
+
+        page.sheet = new QWidget;
+        page.sheet->setObjectName(design.sheet.toString());
+        PageControl1->addTab(page.sheet, design.caption.toString());
+
+        page.editor = new RichEdit(page.sheet);
+        page.editor->setObjectName(design.editor.toString());
+        page.editor->setFont(designFont(8));
+        page.editor->setPreferredWidth(design.editorWidth);
+        page.editor->setMinimumWidth(design.editorMinimumWidth);
+        page.editor->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        page.editor->setLineWrapMode(design.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        page.editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        page.editor->setToolTip(u"Composez le texte ici"_s);
+
+        page.preview = new RichEdit(page.sheet);
+        page.preview->setObjectName(design.preview.toString());
+        page.preview->setFont(designFont(8));
+        page.preview->setReadOnly(true);
+        page.preview->setLineWrapMode(design.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        page.preview->setHorizontalScrollBarPolicy(design.previewHorizontalScrollBar ? Qt::ScrollBarAsNeeded
+                                                                                     : Qt::ScrollBarAlwaysOff);
+        page.preview->setToolTip(u"Aperçu"_s);
+
+        page.splitter = new CollapsibleSplitter(page.editor, design.splitterWidth, page.sheet);
+        page.splitter->setObjectName(design.splitter.toString());
+
+        auto *row = new QHBoxLayout(page.sheet);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(page.editor);
+        row->addWidget(page.splitter);
+        row->addWidget(page.preview, 1);
+
+        page.menu = new QMenu(this);
+        page.menu->setObjectName(design.menu.toString());
+        QAction *title = page.menu->addAction(design.titleCaption.toString());
+        title->setObjectName(design.titleEntry.toString());
+        connect(title, &QAction::triggered, this, design.titleClick);
+        page.menu->addAction(u"Sauver"_s)->setObjectName(design.saveEntry.toString());
+        page.menu->addSeparator()->setObjectName(design.separator.toString());
+        page.menu->addAction(EditionEditCopy1);
+        connect(page.menu, &QMenu::aboutToShow, this, &TForm1::updateActionStates);
+        if (design.menuOnSheet) {
+            page.sheet->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(page.sheet, &QWidget::customContextMenuRequested, this, [&page](const QPoint &pos) {
+                page.menu->popup(page.sheet->mapToGlobal(pos));
+            });
+        } else {
+            page.editor->setContextMenu(page.menu);
+        }
+
+        page.visu = createAction({nullptr, design.visu, u"Fichier", design.visu, -1, kNoShortcut, false, {}, Command::None});
+        page.copy = createAction({nullptr, design.copy, u"Fichier", design.copy, -1, kNoShortcut, false, {}, Command::None});
+        page.save = createAction({nullptr, design.save, u"Fichier", design.save, -1, kNoShortcut, false, {}, Command::None});
+        connect(page.visu, &QAction::triggered, this, design.visuExecute);
+        connect(page.copy, &QAction::triggered, this, design.copyExecute);
+        connect(page.save, &QAction::triggered, this, design.saveExecute);
+
+        connect(page.editor, &RichEdit::clicked, this, [this, &page] { RichEditClick(*page.editor); });
+        connect(page.preview, &RichEdit::doubleClicked, this, design.previewDblClick);
+
+        for (RichEdit *edit : {page.editor, page.preview}) {
+            connect(edit, &QTextEdit::selectionChanged, this, &TForm1::scheduleActionUpdate);
+            connect(edit, &QTextEdit::cursorPositionChanged, this, &TForm1::scheduleActionUpdate);
+            connect(edit, &QTextEdit::currentCharFormatChanged, this, &TForm1::scheduleActionUpdate);
+            connect(edit, &QTextEdit::undoAvailable, this, &TForm1::scheduleActionUpdate);
+            connect(edit, &QTextEdit::textChanged, this, &TForm1::scheduleActionUpdate);
+        }
+    }
+    PageControl1->setCurrentIndex(3);
+}
+
+void TForm1::createButtons()
+{
+    auto *row = new QHBoxLayout(Panel4);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+
+    struct ButtonDesign
+    {
+        QToolButton *TForm1::*member;
+        QStringView name;
+        QStringView caption;
+        Image image;
+        QStringView hint;
+        int width; // 0: the rest of the panel
+        void (TForm1::*click)();
+    };
+    static const ButtonDesign designs[] = {
+        {&TForm1::btn_save, u"btn_save", u"Enregistrer", Image::Save, u"Enregister le modèle", 100, &TForm1::btn_saveClick},
+        {&TForm1::btn_visu, u"btn_visu", u"Aperçu", Image::Preview, u"Voir le résultat", 100, &TForm1::btn_visu4Click},
+        {&TForm1::btn_copy, u"btn_copy", u"Copier", Image::Paste, u"copier le texte dans le presse papier", 0,
+         &TForm1::btn_copyClick},
+        {&TForm1::Button2, u"Button2", {}, Image::Quit, {}, 100, nullptr},
+    };
+    for (const ButtonDesign &design : designs) {
+        auto *button = new QToolButton(Panel4);
+        button->setObjectName(design.name.toString());
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(16, 16));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setFixedHeight(41);
+        if (design.click) {
+            button->setText(design.caption.toString());
+            button->setIcon(imageListIcon(design.image));
+            button->setToolTip(design.hint.toString());
+            connect(button, &QToolButton::clicked, this, design.click);
+        } else {
+            button->setDefaultAction(FichierFileExit1);
+        }
+        if (design.width > 0) {
+            button->setFixedWidth(design.width);
+            row->addWidget(button);
+        } else {
+            button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            row->addWidget(button, 1);
+        }
+        this->*design.member = button;
+    }
+}
+
+void TForm1::setTabOrders()
+{
+    QList<QWidget *> chain{ValueListEditor1, PageControl1};
+    for (const Page &page : m_pages)
+        chain << page.preview << page.editor;
+    chain << btn_copy << btn_save << btn_visu << Button2 << ComboBox1 << Polices;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+TForm1::Page *TForm1::pageAt(int tabIndex)
+{
+    if (tabIndex < 0 || tabIndex >= int(m_pages.size()))
+        return nullptr;
+    return &m_pages[tabIndex];
+}
+
+TForm1::Page *TForm1::activePage()
+{
+    return pageAt(PageControl1->currentIndex());
+}
+
+std::optional<EditCommand> TForm1::editCommandOf(Command command)
+{
+    switch (command) {
+    case Command::Copy:
+        return EditCommand::Copy;
+    case Command::Cut:
+        return EditCommand::Cut;
+    case Command::Paste:
+        return EditCommand::Paste;
+    case Command::SelectAll:
+        return EditCommand::SelectAll;
+    case Command::Undo:
+        return EditCommand::Undo;
+    case Command::Delete:
+        return EditCommand::Delete;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The clipboard is asked only when paste could be enabled, and then once per
+// change of its content: on X11 every question is a round trip to its owner.
+bool TForm1::clipboardHasText()
+{
+    if (!m_clipboardKnown) {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        m_clipboardHasText = data && data->hasText();
+        m_clipboardKnown = true;
+    }
+    return m_clipboardHasText;
+}
+
+void TForm1::scheduleActionUpdate()
+{
+    if (m_updatePending)
+        return;
+    m_updatePending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_updatePending = false;
+        updateActionStates();
+    }, Qt::QueuedConnection);
+}
+
+void TForm1::updateActionStates()
+{
+    const EditTarget target = EditTarget::fromFocus(focusWidget(), ValueListEditor1);
+    RichEdit *rich = target.richEdit();
+    CharStyles styles;
+    Qt::Alignment alignment;
+    bool bullets = false;
+    if (rich) {
+        styles = reportedCharStyles(*rich);
+        alignment = reportedAlignment(*rich);
+        bullets = reportedBullets(*rich);
+    }
+    const bool canPaste = target && !target.isReadOnly() && clipboardHasText();
+
+    for (const auto &[action, command] : std::as_const(m_commands)) {
+        if (const std::optional<EditCommand> edit = editCommandOf(command)) {
+            action->setEnabled(target.canRun(*edit, canPaste));
+            continue;
+        }
+        if (command == Command::Quit) {
+            action->setEnabled(true);
+            continue;
+        }
+        action->setEnabled(rich != nullptr);
+        if (!rich)
+            continue;
+        switch (command) {
+        case Command::Bold:
+            action->setChecked(styles.bold);
+            break;
+        case Command::Italic:
+            action->setChecked(styles.italic);
+            break;
+        case Command::Underline:
+            action->setChecked(styles.underline);
+            break;
+        case Command::StrikeOut:
+            action->setChecked(styles.strikeOut);
+            break;
+        case Command::Bullets:
+            action->setChecked(bullets);
+            break;
+        case Command::AlignLeft:
+            action->setChecked(alignment == Qt::AlignLeft);
+            break;
+        case Command::AlignCenter:
+            action->setChecked(alignment == Qt::AlignHCenter);
+            break;
+        case Command::AlignRight:
+            action->setChecked(alignment == Qt::AlignRight);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TForm1::run(Command command)
+{
+    const EditTarget target = EditTarget::fromFocus(focusWidget(), ValueListEditor1);
+    if (const std::optional<EditCommand> edit = editCommandOf(command)) {
+        const bool canPaste = target && !target.isReadOnly() && clipboardHasText();
+        if (target.canRun(*edit, canPaste))
+            target.run(*edit);
+    } else if (command == Command::Quit) {
+        close();
+        return;
+    } else if (RichEdit *rich = target.richEdit()) {
+        switch (command) {
+        case Command::Bold:
+            toggleCharStyle(*rich, CharStyle::Bold);
+            break;
+        case Command::Italic:
+            toggleCharStyle(*rich, CharStyle::Italic);
+            break;
+        case Command::Underline:
+            toggleCharStyle(*rich, CharStyle::Underline);
+            break;
+        case Command::StrikeOut:
+            toggleCharStyle(*rich, CharStyle::StrikeOut);
+            break;
+        case Command::Bullets:
+            toggleBullets(*rich);
+            break;
+        case Command::AlignLeft:
+            setParagraphAlignment(*rich, Qt::AlignLeft);
+            break;
+        case Command::AlignCenter:
+            setParagraphAlignment(*rich, Qt::AlignHCenter);
+            break;
+        case Command::AlignRight:
+            setParagraphAlignment(*rich, Qt::AlignRight);
+            break;
+        default:
+            break;
+        }
+    }
+    updateActionStates();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != this)
+            break;
+        // The action list sees a shortcut key before the focused control;
+        // a disabled action leaves the key to the control.
+        updateActionStates();
+        const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
+        for (const auto &[action, command] : std::as_const(m_commands)) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+        break;
+    }
+    case QEvent::ToolTip: {
+        // Hints are kept on the controls and actions but never shown.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        for (QWidget *w = widget; w; w = w->parentWidget()) {
+            if (w == this)
+                return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+QMenu *TForm1::createPopupMenu()
+{
+    return nullptr;
+}
+
+// Handlers of the formatting controls.
+
+void TForm1::RichEditClick(RichEdit &editor)
+{
+    ComboBox1->setTextSilently(QString::number(editor.font().pointSize()));
+}
+
+void TForm1::ComboBox1Change()
+{
+    Page *page = activePage();
+    if (!page)
+        return;
+    QString error;
+    if (!ApplyFontSize(*ComboBox1, *page->editor, &error)) {
+        ShowInfo(u"ComboBox1Change >"_s + error + u"\r\n"_s + u"TABINDEX="_s
+                 + QString::number(PageControl1->currentIndex()));
+    }
+}
+
+void TForm1::PolicesChange()
+{
+    Page *page = activePage();
+    if (!page)
+        return;
+    Polices->setMinimumPopupWidth(400);
+    applyFontName(*page->editor, Polices->currentText());
+    page->visu->trigger();
+}
+
+// The page actions: one behaviour each, on the page they serve.
+
+void TForm1::visu1Execute() { preview(m_pages[0]); }
+void TForm1::visu2Execute() { preview(m_pages[1]); }
+void TForm1::visu3Execute() { preview(m_pages[2]); }
+void TForm1::visu4Execute() { preview(m_pages[3]); }
+void TForm1::Save1Execute() { save(m_pages[0]); }
+void TForm1::Save2Execute() { save(m_pages[1]); }
+void TForm1::Save3Execute() { save(m_pages[2]); }
+void TForm1::Save4Execute() { save(m_pages[3]); }
+void TForm1::Copy1Execute() { copy(m_pages[0]); }
+void TForm1::Copy2Execute() { copy(m_pages[1]); }
+void TForm1::Copy3Execute() { copy(m_pages[2]); }
+void TForm1::Copy4Execute() { copy(m_pages[3]); }
+
+void TForm1::preview(Page &page)
+{
+    PageControl1->setCurrentIndex(page.number - 1);
+    const PreviewResult result = previewPage(*page.editor, page.preview, ValueListEditor1->fieldTable());
+    if (!result)
+        ShowInfo(u"visu%1Execute > "_s.arg(page.number) + result.errorMessage);
+}
+
+void TForm1::copy(Page &page)
+{
+    copyPreview(page.preview);
+}
+
+void TForm1::save(Page &page)
+{
+    SaveTemplateAction(page.number, *page.editor->document(), &page.templateState, m_templateDirectory);
+}
+
+// Start-up, shutdown, page commands, titles and tools.
+
+void TForm1::FormCreate()
+{
+    FillFontList(*Polices);
+}
+
+void TForm1::FormShow()
+{
+}
+
+void TForm1::FormClose()
+{
+}
+
+void TForm1::ValueListEditor1DblClick()
+{
+}
+
+void TForm1::RichEdit11DblClick()
+{
+}
+
+void TForm1::RichEdit22DblClick()
+{
+}
+
+void TForm1::RichEdit33DblClick()
+{
+}
+
+void TForm1::RichEdit44DblClick()
+{
+}
+
+void TForm1::btn_saveClick()
+{
+}
+
+void TForm1::btn_visu4Click()
+{
+}
+
+void TForm1::btn_copyClick()
+{
+}
+
+void TForm1::itre1Click()
+{
+}
+
+void TForm1::ITRE2Click()
+{
+}
+
+void TForm1::ITRE3Click()
+{
+}
+
+void TForm1::ITRE4Click()
+{
+}
+
+void TForm1::Miseenformedelalignedecommande1Click()
+{
+}
+
+void TForm1::mnu_ligneclick(QAction *)
+{
 }

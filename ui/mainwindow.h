@@ -1,10 +1,182 @@
 #pragma once
 
+#include "templates.h"
+
 #include <QMainWindow>
 
+#include <array>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+class QToolBar;
+class QToolButton;
+
+namespace fusato {
+class CollapsibleSplitter;
+class CompletingComboBox;
+class PageControl;
+class RichEdit;
+class ValueListEditor;
+enum class EditCommand;
+} // namespace fusato
+
+// The main window. Controls, actions and handlers keep the names of the
+// window design; the work behind them is done once per behaviour, on a Page.
 class TForm1 : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // One tab page: its template, its preview and the commands that serve it.
+    struct Page
+    {
+        int number = 0; // 1 to 4; the tab index is number - 1
+        QWidget *sheet = nullptr;                      // TabSheetN
+        fusato::RichEdit *editor = nullptr;            // RichEditN, the template
+        fusato::CollapsibleSplitter *splitter = nullptr;
+        fusato::RichEdit *preview = nullptr;           // RichEdit11 .. RichEdit44
+        QMenu *menu = nullptr;                         // PopupMenuN
+        QAction *visu = nullptr;                       // visuN
+        QAction *copy = nullptr;                       // CopyN
+        QAction *save = nullptr;                       // SaveN
+        // Whether shutdown may write the editor back into the template file.
+        fusato::TemplateFileState templateState = fusato::TemplateFileState::NotReached;
+    };
+
+    // The page of a tab index, or nullptr outside 0 to 3.
+    Page *pageAt(int tabIndex);
+    Page *activePage();
+
+    // Where the template files are; empty for beside the executable.
+    QString templateDirectory() const { return m_templateDirectory; }
+    void setTemplateDirectory(const QString &directory) { m_templateDirectory = directory; }
+
+    // Brings the actions' enabled and checked states up to date with the
+    // focused control; runs whenever the program falls idle.
+    void updateActionStates();
+
+    // The controls, named as designed.
+    fusato::ValueListEditor *ValueListEditor1 = nullptr;
+    QWidget *Panel_Client = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    fusato::PageControl *PageControl1 = nullptr;
+    QWidget *Panel4 = nullptr;
+    QToolButton *btn_save = nullptr;
+    QToolButton *btn_visu = nullptr;
+    QToolButton *btn_copy = nullptr;
+    QToolButton *Button2 = nullptr;
+    fusato::CompletingComboBox *ComboBox1 = nullptr;
+    fusato::CompletingComboBox *Polices = nullptr;
+
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *Fichier1 = nullptr;
+    QMenu *oUTILS1 = nullptr;
+    QAction *Miseenformedelalignedecommande1 = nullptr;
+    QMenu *Lignedecommandestandard1 = nullptr;
+    QAction *NM1 = nullptr;
+    QAction *NM2 = nullptr;
+    QAction *N1 = nullptr;
+
+    // The action list.
+    QAction *EditionEditCopy1 = nullptr;
+    QAction *EditionEditCut1 = nullptr;
+    QAction *EditionEditPaste1 = nullptr;
+    QAction *EditionEditSelectAll1 = nullptr;
+    QAction *EditionEditUndo1 = nullptr;
+    QAction *EditionEditDelete1 = nullptr;
+    QAction *FichierFileExit1 = nullptr;
+    QAction *FormatRichEditBold1 = nullptr;
+    QAction *FormatRichEditItalic1 = nullptr;
+    QAction *FormatRichEditUnderline1 = nullptr;
+    QAction *FormatRichEditStrikeOut1 = nullptr;
+    QAction *FormatRichEditBullets1 = nullptr;
+    QAction *FormatRichEditAlignLeft1 = nullptr;
+    QAction *FormatRichEditAlignCenter1 = nullptr;
+    QAction *FormatRichEditAlignRight1 = nullptr;
+
+public Q_SLOTS:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+
+    void ValueListEditor1DblClick();
+    void RichEditClick(fusato::RichEdit &editor);
+    void RichEdit11DblClick();
+    void RichEdit22DblClick();
+    void RichEdit33DblClick();
+    void RichEdit44DblClick();
+
+    void btn_saveClick();
+    void btn_visu4Click();
+    void btn_copyClick();
+
+    void ComboBox1Change();
+    void PolicesChange();
+
+    void visu1Execute();
+    void visu2Execute();
+    void visu3Execute();
+    void visu4Execute();
+    void Save1Execute();
+    void Save2Execute();
+    void Save3Execute();
+    void Save4Execute();
+    void Copy1Execute();
+    void Copy2Execute();
+    void Copy3Execute();
+    void Copy4Execute();
+
+    void itre1Click();
+    void ITRE2Click();
+    void ITRE3Click();
+    void ITRE4Click();
+
+    void Miseenformedelalignedecommande1Click();
+    void mnu_ligneclick(QAction *entry);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    QMenu *createPopupMenu() override;
+
+private:
+    enum class Command;
+    struct ActionDesign;
+    struct PageDesign;
+    static const ActionDesign kActionDesigns[];
+    static const PageDesign kPageDesigns[];
+
+    QAction *createAction(const ActionDesign &design);
+    void createActions();
+    void createMenus();
+    void createPages();
+    void createToolBar();
+    void createButtons();
+    void layOut();
+    void setTabOrders();
+
+    static std::optional<fusato::EditCommand> editCommandOf(Command command);
+    void run(Command command);
+    void scheduleActionUpdate();
+    bool clipboardHasText();
+
+    // The page commands.
+    void preview(Page &page);
+    void copy(Page &page);
+    void save(Page &page);
+
+    std::array<Page, 4> m_pages;
+    QString m_templateDirectory;
+    QList<QPair<QAction *, Command>> m_commands;
+    QActionGroup *m_alignGroup = nullptr;
+    bool m_clipboardHasText = false;
+    bool m_clipboardKnown = false;
+    bool m_updatePending = false;
+    bool m_shown = false;
 };

@@ -44,6 +44,13 @@ static xcb_window_t selectionOwner(xcb_connection_t *connection, xcb_atom_t sele
     return owner;
 }
 
+// Windows made through this connection carry its resource-id base.
+static bool createdBy(xcb_connection_t *connection, xcb_window_t window)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    return window != XCB_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 static bool processGone(qint64 pid)
 {
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
@@ -67,7 +74,9 @@ void keepClipboardAlive()
     const xcb_atom_t selection = internAtom(connection, "CLIPBOARD", false);
     const xcb_window_t owner = selection != XCB_NONE ? selectionOwner(connection, selection) : XCB_NONE;
     const QMimeData *data = clipboard->mimeData();
-    if (owner == XCB_NONE || !data)
+    // Qt may not have heard yet that another program took the clipboard:
+    // the server's word is the one that counts.
+    if (!createdBy(connection, owner) || !data)
         return;
 
     // The payload goes through a private file that the keeper gets as its

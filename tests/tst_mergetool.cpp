@@ -1,0 +1,175 @@
+#include "libreoffice.h"
+#include "richtextio.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+
+// Runs fusato-merge as a user would, with no display to lean on.
+class tst_MergeTool : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void run_data();
+    void run();
+    void markupStaysText();
+
+private:
+    struct Output
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+    static Output runTool(const QStringList &arguments);
+};
+
+static QString dataFile(const QString &name)
+{
+    return QStringLiteral(FUSATO_TEST_DATA) + u"/merge/"_s + name;
+}
+
+// The plain text of the output, whatever its format; a trailing empty
+// paragraph does not count.
+static QString textOf(const QByteArray &output, const QString &format)
+{
+    QString text;
+    if (format == u"rtf") {
+        QTextDocument document;
+        if (!fusato::loadRichText(output, &document))
+            return u"<not RTF>"_s;
+        text = document.toPlainText();
+    } else if (format == u"html") {
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(output));
+        text = document.toPlainText();
+    } else {
+        text = QString::fromUtf8(output);
+    }
+    text.replace(u"\r\n"_s, u"\n"_s);
+    while (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+tst_MergeTool::Output tst_MergeTool::runTool(const QStringList &arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s); // would fail without a display, were it obeyed
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(FUSATO_MERGE_TOOL), arguments);
+    Output output;
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
+        return output;
+    output.exitCode = tool.exitCode();
+    output.out = tool.readAllStandardOutput();
+    output.err = tool.readAllStandardError();
+    return output;
+}
+
+void tst_MergeTool::run_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("format");   // of the output, when it succeeds
+    QTest::addColumn<QString>("merged");   // its text, when it succeeds
+    QTest::addColumn<QString>("errorPart"); // part of the message, when it fails
+
+    const QString letter = dataFile(u"lettre.rtf"_s);
+    const QString merged = u"Bonjour M. DUPONT,\nCode : £4#"_s;
+    QTest::newRow("rtf by default") << QStringList{letter, u"M.;DUPONT"_s} << 0 << u"rtf"_s << merged << QString();
+    QTest::newRow("--to rtf") << QStringList{u"--to"_s, u"rtf"_s, letter, u"M.;DUPONT"_s} << 0 << u"rtf"_s << merged
+                              << QString();
+    QTest::newRow("--to html") << QStringList{u"--to"_s, u"html"_s, letter, u"M.;DUPONT"_s} << 0 << u"html"_s
+                               << merged << QString();
+    QTest::newRow("--to=text") << QStringList{u"--to=text"_s, letter, u"M.;DUPONT"_s} << 0 << u"text"_s << merged
+                               << QString();
+    QTest::newRow("option after the operands") << QStringList{letter, u"M.;DUPONT"_s, u"--to"_s, u"text"_s} << 0
+                                               << u"text"_s << merged << QString();
+    QTest::newRow("default fields") << QStringList{u"--to"_s, u"text"_s, letter} << 0 << u"text"_s
+                                    << u"Bonjour Titre Nom,\nCode : Code"_s << QString();
+    QTest::newRow("empty field argument") << QStringList{u"--to"_s, u"text"_s, letter, QString()} << 0 << u"text"_s
+                                          << u"Bonjour Titre Nom,\nCode : Code"_s << QString();
+    QTest::newRow("fields kept as written") << QStringList{u"--to"_s, u"text"_s, letter, u" a ;;x;y;z=1"_s} << 0
+                                            << u"text"_s << u"Bonjour  a  ,\nCode : z=1"_s << QString();
+    QTest::newRow("plain-text template") << QStringList{u"--to"_s, u"text"_s, dataFile(u"lettre.txt"_s), u"a;b"_s}
+                                         << 0 << u"text"_s << u"Madame b\n£99#"_s << QString();
+    QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QString() << QString() << QString();
+
+    QTest::newRow("no template") << QStringList() << 2 << QString() << QString() << u"modèle"_s;
+    QTest::newRow("unknown format") << QStringList{u"--to"_s, u"pdf"_s, letter} << 2 << QString() << QString()
+                                    << u"pdf"_s;
+    QTest::newRow("--to without format") << QStringList{letter, u"--to"_s} << 2 << QString() << QString()
+                                         << u"--to"_s;
+    QTest::newRow("unknown option") << QStringList{u"--vite"_s, letter} << 2 << QString() << QString()
+                                    << u"--vite"_s;
+    QTest::newRow("too many arguments") << QStringList{letter, u"a"_s, u"b"_s} << 2 << QString() << QString()
+                                        << u"trop"_s;
+    QTest::newRow("missing file") << QStringList{dataFile(u"absent.rtf"_s)} << 1 << QString() << QString()
+                                  << u"introuvable"_s;
+    QTest::newRow("dash file after --") << QStringList{u"--"_s, u"--help"_s} << 1 << QString() << QString()
+                                        << u"introuvable"_s;
+    QTest::newRow("folder") << QStringList{QStringLiteral(FUSATO_TEST_DATA)} << 1 << QString() << QString()
+                            << u"dossier"_s;
+}
+
+void tst_MergeTool::run()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, format);
+    QFETCH(QString, merged);
+    QFETCH(QString, errorPart);
+
+    const Output output = runTool(arguments);
+    QCOMPARE(output.exitCode, exitCode);
+    if (exitCode != 0) {
+        QVERIFY(output.out.isEmpty());
+        QVERIFY2(QString::fromUtf8(output.err).contains(errorPart), output.err.constData());
+        QVERIFY(QString::fromUtf8(output.err).startsWith(u"fusato-merge : "_s));
+        return;
+    }
+    QVERIFY2(output.err.isEmpty(), output.err.constData());
+    if (format.isEmpty()) {
+        QVERIFY(output.out.startsWith("Utilisation : fusato-merge"));
+        return;
+    }
+    if (format == u"rtf")
+        QVERIFY(output.out.startsWith("{\\rtf1"));
+    if (format == u"html")
+        QVERIFY(output.out.contains("<html") || output.out.contains("<!DOCTYPE"));
+    QCOMPARE(textOf(output.out, format), merged);
+}
+
+// A value is text: markup in it must come out as the characters typed, in
+// every format, and a word processor must read it so. (A semicolon would
+// end the field, so the entity goes without one, as lenient readers take it.)
+void tst_MergeTool::markupStaysText()
+{
+    const QString template_ = dataFile(u"balises.txt"_s);
+    const QString fields = u"{\\b x};\\par;<b>y</b>;&amp"_s;
+    const QString literal = u"{\\b x}|\\par|<b>y</b>|&amp"_s;
+    for (const QString &format : {u"rtf"_s, u"html"_s, u"text"_s}) {
+        const Output output = runTool({u"--to"_s, format, template_, fields});
+        QCOMPARE(output.exitCode, 0);
+        QCOMPARE(textOf(output.out, format), literal);
+    }
+    const Output rtf = runTool({template_, fields});
+    const fusato::test::ConversionResult read =
+        fusato::test::convertRtfWithLibreOffice(rtf.out, u"txt:Text (encoded):UTF8"_s);
+    QVERIFY2(read, qPrintable(read.errorMessage));
+    QString text = QString::fromUtf8(read.output);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QCOMPARE(text.trimmed(), literal);
+}
+
+QTEST_MAIN(tst_MergeTool)
+#include "tst_mergetool.moc"

@@ -1,0 +1,231 @@
+// Shows the real window, in its style and in French, on a virtual X display of
+// its own, and keeps pictures of it in the build folder for review:
+// fusato-window.png, fusato-menu.png, fusato-fonts.png, fusato-message.png,
+// and fusato-window-2x.png drawn at twice the size.
+//
+// The test starts Xvfb itself, then runs this same program again on that
+// display to show the window and take the pictures.
+
+#include "completingcombobox.h"
+#include "fieldtable.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "pagecontrol.h"
+#include "richedit.h"
+#include "stylemanager.h"
+#include "translations.h"
+#include "valuelisteditor.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
+#include <QToolBar>
+
+using namespace Qt::StringLiterals;
+
+static constexpr char kChildVariable[] = "FUSATO_SCREENSHOT_OUTPUT";
+
+static QStringList shotNames()
+{
+    return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-message.png"_s};
+}
+
+// The window once more at twice the size, as on a high-density screen.
+static const QString kHighDensityShot = u"fusato-window-2x.png"_s;
+
+// --- The child: the window on the virtual display ---------------------------
+
+static void settle(int ms = 150)
+{
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+static bool grabScreen(const QRect &area, const QString &path)
+{
+    const QPixmap pixmap = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
+                                                                        area.width(), area.height());
+    return pixmap.save(path, "PNG");
+}
+
+static void fillSampleContent(TForm1 &window)
+{
+    window.ValueListEditor1->fieldTable().setEntries(
+        fusato::fieldEntries(u"M.;DUPONT;Jean;12 rue des Lilas;75001;Paris;0102030405"_s));
+
+    auto *editor = window.findChild<fusato::RichEdit *>(u"RichEdit4"_s);
+    auto *preview = window.findChild<fusato::RichEdit *>(u"RichEdit44"_s);
+    editor->setHtml(u"<p>Cher confrère,</p><p>Je vous adresse <b>£0# £1#</b>, né le …</p>"
+                    "<ul><li>examen clinique</li><li>bilan</li></ul><p>Bien confraternellement.</p>"_s);
+    preview->setHtml(u"<p>Cher confrère,</p><p>Je vous adresse <b>M. DUPONT</b>, né le …</p>"
+                     "<ul><li>examen clinique</li><li>bilan</li></ul><p>Bien confraternellement.</p>"_s);
+    window.PageControl1->setTabText(0, u"Courrier"_s);
+    window.PageControl1->setTabText(1, u"Ordonnance"_s);
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+}
+
+static int runChild(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QDir output(qEnvironmentVariable(kChildVariable));
+    fusato::installQtTranslations(app);
+    fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
+
+    TForm1 window;
+    fillSampleContent(window);
+    window.move(0, 0);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 2;
+    window.activateWindow();
+    settle(400);
+    window.updateActionStates();
+    settle();
+    const QRect area = window.frameGeometry();
+    const QStringList names = shotNames();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        return grabScreen(area, output.filePath(kHighDensityShot)) ? 0 : 1;
+    bool ok = grabScreen(area, output.filePath(names[0]));
+
+    // The tools menu, opened from the menu bar, its last entry highlighted.
+    QMenuBar *bar = window.MainMenu1;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(window.oUTILS1->menuAction()).center());
+    settle(300);
+    window.oUTILS1->setActiveAction(window.Lignedecommandestandard1->menuAction());
+    settle(300);
+    ok = grabScreen(area, output.filePath(names[1])) && ok;
+    window.oUTILS1->hide();
+    settle();
+
+    // The font list open.
+    window.Polices->showPopup();
+    settle(300);
+    ok = grabScreen(area, output.filePath(names[2])) && ok;
+    window.Polices->hidePopup();
+    settle();
+
+    // A message box over the window.
+    QTimer::singleShot(400, &app, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[3])) && ok;
+        if (box)
+            box->close();
+    });
+    fusato::showMessageDialog(fusato::MessageKind::Confirmation, u"Fermer ?"_s);
+    return ok ? 0 : 1;
+}
+
+// --- The test: a display of its own, then the child on it --------------------
+
+class tst_Screenshot : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void windowPictures();
+};
+
+// A picture with next to no colours is blank or nearly so.
+static int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+void tst_Screenshot::windowPictures()
+{
+    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (scripts/install-deps --test)");
+
+    QProcess server;
+    // -displayfd 1: the server picks a free display and writes its number to
+    // its standard output once it accepts connections.
+    server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s,
+                        u"-screen"_s, u"1"_s, u"2400x1200x24"_s, u"-nolisten"_s,
+                        u"tcp"_s});
+    QVERIFY2(server.waitForStarted(5000), qPrintable(server.errorString()));
+    QString display;
+    for (int i = 0; i < 100 && display.isEmpty(); ++i) {
+        server.waitForReadyRead(100);
+        const QByteArray line = server.readAllStandardOutput().trimmed();
+        if (!line.isEmpty())
+            display = u":"_s + QString::fromLatin1(line);
+    }
+    auto stopServer = qScopeGuard([&] {
+        server.terminate();
+        if (!server.waitForFinished(3000))
+            server.kill();
+    });
+    QVERIFY2(!display.isEmpty(), "Xvfb gave no display number");
+
+    const QString outputDir = QCoreApplication::applicationDirPath();
+    QStringList pictures = shotNames();
+    pictures << kHighDensityShot;
+    for (const QString &name : std::as_const(pictures))
+        QFile::remove(QDir(outputDir).filePath(name));
+
+    auto runChild = [&](bool highDensity) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Screen 1 is large enough for the window at twice the size.
+        env.insert(u"DISPLAY"_s, display + (highDensity ? u".1"_s : u".0"_s));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(QString::fromLatin1(kChildVariable), outputDir);
+        env.remove(u"XAUTHORITY"_s);
+        env.remove(u"QT_SCALE_FACTOR"_s);
+        if (highDensity)
+            env.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit
+               && child.exitCode() == 0;
+    };
+    QVERIFY2(runChild(false), "the window did not take its pictures");
+    QVERIFY2(runChild(true), "the window did not take its picture at twice the size");
+
+    const QImage large(QDir(outputDir).filePath(kHighDensityShot));
+    QVERIFY(!large.isNull());
+    QVERIFY2(large.width() >= 2 * 1101 && large.height() >= 2 * 511, "not drawn at twice the size");
+    QVERIFY(distinctColours(large) > 50);
+
+    for (const QString &name : shotNames()) {
+        const QString path = QDir(outputDir).filePath(name);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QVERIFY2(image.width() >= 600 && image.height() >= 400, qPrintable(name));
+        QVERIFY2(distinctColours(image) > 50, qPrintable(name + u" looks blank"_s));
+        qInfo("Picture of the window: %s", qPrintable(QDir::toNativeSeparators(path)));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kChildVariable))
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_Screenshot test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_screenshot.moc"

@@ -1,0 +1,175 @@
+// fusato-merge: merges a field list into a template without a window, the
+// way Fusato's preview does, and writes the result on standard output.
+
+#include "clipboardpayload.h"
+#include "fieldtable.h"
+#include "merge.h"
+#include "richtextio.h"
+#include "rtfwriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QStringList>
+#include <QTextDocument>
+
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <qt_windows.h>
+#include <shellapi.h>
+#endif
+
+using namespace fusato;
+using namespace Qt::StringLiterals;
+
+enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
+
+static const char kUsage[] =
+    "Utilisation : fusato-merge [--to rtf|html|text] MODÈLE [CHAMPS]\n"
+    "\n"
+    "Fusionne les champs dans le modèle comme le fait l'aperçu de Fusato, et\n"
+    "écrit le courrier obtenu sur la sortie standard.\n"
+    "\n"
+    "  MODÈLE       le fichier modèle, en RTF ou en texte brut\n"
+    "  CHAMPS       les champs séparés par des points-virgules, comme l'argument\n"
+    "               que reçoit Fusato ; sans lui, les six champs par défaut\n"
+    "  --to FORMAT  le format de sortie : rtf (par défaut), html ou text\n"
+    "  --help       affiche cette aide\n";
+
+static void printError(const QString &message)
+{
+    std::fprintf(stderr, "fusato-merge : %s\n", message.toLocal8Bit().constData());
+}
+
+static int usageError(const QString &message)
+{
+    printError(message);
+    std::fputs("Essayez « fusato-merge --help ».\n", stderr);
+    return UsageError;
+}
+
+// Qt's own notices (fonts, runtime folders) are not the command's business.
+static void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+static QStringList commandArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    if (wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i)
+            arguments.append(QString::fromWCharArray(wide[i]));
+        LocalFree(wide);
+    }
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+#endif
+    return arguments;
+}
+
+static QString unreadableReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return u"fichier introuvable"_s;
+    if (info.isDir())
+        return u"c'est un dossier"_s;
+    if (!info.isReadable())
+        return u"lecture refusée"_s;
+    return u"erreur de lecture"_s;
+}
+
+int main(int argc, char *argv[])
+{
+    const QStringList arguments = commandArguments(argc, argv);
+
+    QString format = u"rtf"_s;
+    QStringList operands;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (optionsEnded || !argument.startsWith(u'-') || argument == u"-") {
+            operands.append(argument);
+        } else if (argument == u"--") {
+            optionsEnded = true;
+        } else if (argument == u"--help" || argument == u"-h") {
+            std::fputs(kUsage, stdout);
+            return Success;
+        } else if (argument == u"--to") {
+            if (++i == arguments.size())
+                return usageError(u"--to demande un format : rtf, html ou text"_s);
+            format = arguments.at(i);
+        } else if (argument.startsWith(u"--to=")) {
+            format = argument.mid(5);
+        } else {
+            return usageError(u"option inconnue « %1 »"_s.arg(argument));
+        }
+    }
+    if (format != u"rtf" && format != u"html" && format != u"text")
+        return usageError(u"format inconnu « %1 » : rtf, html ou text"_s.arg(format));
+    if (operands.isEmpty())
+        return usageError(u"il manque le modèle"_s);
+    if (operands.size() > 2)
+        return usageError(u"trop d'arguments"_s);
+    const QString templatePath = operands.at(0);
+    const QString fieldArgument = operands.value(1);
+
+    // Documents need a GUI application for their fonts, but never a display.
+    qInstallMessageHandler(quietMessages);
+    char platformOption[] = "-platform";
+    char platformName[] = "offscreen";
+    char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};
+    int qtArgc = 3;
+    QGuiApplication app(qtArgc, qtArgv);
+
+    QFile file(templatePath);
+    if (QFileInfo(templatePath).isDir() || !file.open(QIODevice::ReadOnly)) {
+        printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, unreadableReason(templatePath)));
+        return Failure;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, unreadableReason(templatePath)));
+        return Failure;
+    }
+    file.close();
+
+    QTextDocument document;
+    if (!loadRichText(bytes, &document)) {
+        printError(u"« %1 » : %2"_s.arg(templatePath, loadErrorMessage()));
+        return Failure;
+    }
+    FieldTable fields;
+    fields.setEntries(fieldArgument.isEmpty() ? defaultFieldEntries() : fieldEntries(fieldArgument));
+    mergeFields(&document, fields);
+
+    QByteArray output;
+    if (format == u"rtf") {
+        output = writeRtf(document);
+    } else {
+        const std::unique_ptr<QMimeData> payload(createClipboardPayload(document));
+        output = payload->data(format == u"html" ? u"text/html"_s : u"text/plain"_s);
+    }
+
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    if (std::fwrite(output.constData(), 1, size_t(output.size()), stdout) != size_t(output.size())
+        || std::fflush(stdout) != 0) {
+        printError(u"impossible d'écrire sur la sortie standard"_s);
+        return Failure;
+    }
+    return Success;
+}

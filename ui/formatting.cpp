@@ -1,0 +1,219 @@
+#include "formatting.h"
+
+#include "completingcombobox.h"
+#include "integertext.h"
+#include "textmodel.h"
+
+#include <QFontDatabase>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+
+#include <algorithm>
+
+namespace fusato {
+
+using namespace Qt::StringLiterals;
+
+// The rich edit control's own limit on character heights.
+static constexpr int kLargestPointSize = 1638;
+
+bool ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor, QString *errorMessage)
+{
+    const QString text = sizeBox.currentText();
+    const std::optional<qint32> size = parseInteger(text);
+    if (!size) {
+        if (errorMessage)
+            *errorMessage = notAnIntegerMessage(text);
+        return false;
+    }
+    // A size no font can have would be written into the template as is.
+    if (*size < 1 || *size > kLargestPointSize)
+        return true;
+    QTextCharFormat format;
+    format.setFontPointSize(*size);
+    editor.mergeCurrentCharFormat(format);
+    return true;
+}
+
+void FillFontList(CompletingComboBox &fontBox)
+{
+    QStringList families = QFontDatabase::families();
+    std::sort(families.begin(), families.end(), [](const QString &a, const QString &b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    families.erase(std::unique(families.begin(), families.end()), families.end());
+    fontBox.clear();
+    fontBox.addItems(families);
+    fontBox.setTextSilently(u"Arial"_s);
+}
+
+void applyFontName(QTextEdit &editor, const QString &name)
+{
+    QTextCharFormat format;
+    format.setFontFamilies({name.left(kMaxFontNameLength)});
+    editor.mergeCurrentCharFormat(format);
+}
+
+bool CharStyles::has(CharStyle style) const
+{
+    switch (style) {
+    case CharStyle::Bold:
+        return bold;
+    case CharStyle::Italic:
+        return italic;
+    case CharStyle::Underline:
+        return underline;
+    case CharStyle::StrikeOut:
+        return strikeOut;
+    }
+    return false;
+}
+
+static QTextCharFormat reportedCharFormat(const QTextEdit &editor)
+{
+    const QTextCursor cursor = editor.textCursor();
+    if (!cursor.hasSelection())
+        return editor.currentCharFormat();
+    // A cursor reports the character before it: put it after the first one.
+    QTextCursor first(editor.document());
+    first.setPosition(cursor.selectionStart() + 1);
+    return first.charFormat();
+}
+
+CharStyles reportedCharStyles(const QTextEdit &editor)
+{
+    const QTextCharFormat format = reportedCharFormat(editor);
+    CharStyles styles;
+    styles.bold = format.fontWeight() >= QFont::Bold;
+    styles.italic = format.fontItalic();
+    styles.underline = format.fontUnderline();
+    styles.strikeOut = format.fontStrikeOut();
+    return styles;
+}
+
+void toggleCharStyle(QTextEdit &editor, CharStyle style)
+{
+    CharStyles styles = reportedCharStyles(editor);
+    switch (style) {
+    case CharStyle::Bold:
+        styles.bold = !styles.bold;
+        break;
+    case CharStyle::Italic:
+        styles.italic = !styles.italic;
+        break;
+    case CharStyle::Underline:
+        styles.underline = !styles.underline;
+        break;
+    case CharStyle::StrikeOut:
+        styles.strikeOut = !styles.strikeOut;
+        break;
+    }
+    QTextCharFormat format;
+    format.setFontWeight(styles.bold ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(styles.italic);
+    format.setFontUnderline(styles.underline);
+    format.setFontStrikeOut(styles.strikeOut);
+    editor.mergeCurrentCharFormat(format);
+}
+
+static QTextBlock firstSelectedBlock(const QTextEdit &editor)
+{
+    return editor.document()->findBlock(editor.textCursor().selectionStart());
+}
+
+// The paragraphs that the selection touches, or the caret's paragraph.
+static QList<QTextBlock> selectedBlocks(const QTextEdit &editor)
+{
+    const QTextCursor cursor = editor.textCursor();
+    QTextBlock block = editor.document()->findBlock(cursor.selectionStart());
+    const QTextBlock last = editor.document()->findBlock(cursor.selectionEnd());
+    QList<QTextBlock> blocks;
+    for (; block.isValid(); block = block.next()) {
+        blocks.append(block);
+        if (block == last)
+            break;
+    }
+    return blocks;
+}
+
+bool reportedNumbering(const QTextEdit &editor)
+{
+    return firstSelectedBlock(editor).textList() != nullptr;
+}
+
+bool reportedBullets(const QTextEdit &editor)
+{
+    const QTextList *list = firstSelectedBlock(editor).textList();
+    if (!list)
+        return false;
+    const QTextListFormat::Style style = list->format().style();
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+           || style == QTextListFormat::ListSquare;
+}
+
+void toggleBullets(QTextEdit &editor)
+{
+    const QList<QTextBlock> blocks = selectedBlocks(editor);
+    if (blocks.isEmpty())
+        return;
+    QList<ParagraphIndents> indents;
+    for (const QTextBlock &block : blocks)
+        indents.append(paragraphIndents(block));
+
+    QTextCursor cursor = editor.textCursor();
+    cursor.beginEditBlock();
+    const bool numbered = blocks.first().textList() != nullptr;
+    if (!numbered) {
+        if (-indents.first().firstLine < kBulletHangingIndent) {
+            for (ParagraphIndents &i : indents) {
+                const int firstLineStart = i.left + i.firstLine;
+                i.left = firstLineStart + kBulletHangingIndent;
+                i.firstLine = -kBulletHangingIndent;
+            }
+        }
+        QTextListFormat listFormat;
+        listFormat.setStyle(QTextListFormat::ListDisc);
+        listFormat.setIndent(0);
+        listFormat.setProperty(ListLevel, 0);
+        cursor.createList(listFormat);
+    } else {
+        for (ParagraphIndents &i : indents) {
+            i.left += i.firstLine;
+            i.firstLine = 0;
+        }
+    }
+    for (qsizetype k = 0; k < blocks.size(); ++k) {
+        const QTextBlock &block = blocks.at(k);
+        QTextBlockFormat format = block.blockFormat();
+        if (numbered)
+            format.setObjectIndex(-1);
+        setParagraphIndents(format, indents.at(k), !numbered);
+        QTextCursor blockCursor(block);
+        blockCursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+Qt::Alignment reportedAlignment(const QTextEdit &editor)
+{
+    const Qt::Alignment alignment = firstSelectedBlock(editor).blockFormat().alignment()
+                                    & Qt::AlignHorizontal_Mask;
+    if (alignment & Qt::AlignHCenter)
+        return Qt::AlignHCenter;
+    if (alignment & (Qt::AlignRight | Qt::AlignTrailing))
+        return Qt::AlignRight;
+    if (alignment & Qt::AlignJustify)
+        return {};
+    return Qt::AlignLeft;
+}
+
+void setParagraphAlignment(QTextEdit &editor, Qt::Alignment alignment)
+{
+    editor.setAlignment(alignment);
+}
+
+} // namespace fusato

@@ -1,0 +1,158 @@
+#include "preview.h"
+
+#include "clipboardpayload.h"
+#include "fieldtable.h"
+#include "merge.h"
+#include "platform.h"
+#include "richtextio.h"
+#include "rtfwriter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace fusato {
+
+QString focusErrorMessage()
+{
+    return u"Impossible de focaliser une fenêtre désactivée ou invisible"_s;
+}
+
+namespace {
+
+// The hourglass for the length of a scope, put back however the scope ends.
+class BusyCursor
+{
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+} // namespace
+
+static bool canTakeFocus(const QTextEdit *editor)
+{
+    return editor->isVisible() && editor->isEnabled();
+}
+
+// What the editor set on its document, which a new document must keep.
+static void copyDocumentSettings(const QTextDocument &from, QTextDocument *to)
+{
+    to->setDefaultFont(from.defaultFont());
+    to->setDefaultTextOption(from.defaultTextOption());
+    to->setDefaultStyleSheet(from.defaultStyleSheet());
+    to->setDocumentMargin(from.documentMargin());
+    to->setIndentWidth(from.indentWidth());
+    to->setUseDesignMetrics(from.useDesignMetrics());
+    to->setDefaultCursorMoveStyle(from.defaultCursorMoveStyle());
+    to->setBaseUrl(from.baseUrl());
+    to->setUndoRedoEnabled(from.isUndoRedoEnabled());
+}
+
+static std::unique_ptr<QTextDocument> newDocumentFor(const QTextEdit &editor)
+{
+    auto document = std::make_unique<QTextDocument>();
+    copyDocumentSettings(*editor.document(), document.get());
+    return document;
+}
+
+// Hands a document over to the editor, dropping the one it replaces when the
+// editor owned it.
+static void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document)
+{
+    QTextDocument *previous = editor->document();
+    const bool ownedPrevious = previous->parent() == editor;
+    document->setParent(editor);
+    editor->setDocument(document.release());
+    if (ownedPrevious)
+        delete previous;
+}
+
+static bool loadCopyOf(const QTextDocument &source, QTextDocument *destination, QString *errorMessage)
+{
+    const QByteArray rtf = writeRtf(source);
+    if (rtf.isEmpty()) {
+        if (errorMessage)
+            *errorMessage = saveErrorMessage();
+        return false;
+    }
+    if (!loadRichText(rtf, destination)) {
+        if (errorMessage)
+            *errorMessage = loadErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+bool CopyRichText(const QTextEdit &source, QTextEdit *destination, QString *errorMessage)
+{
+    std::unique_ptr<QTextDocument> copy = newDocumentFor(*destination);
+    if (!loadCopyOf(*source.document(), copy.get(), errorMessage))
+        return false;
+    installDocument(destination, std::move(copy));
+    return true;
+}
+
+bool ReplaceAllInRichText(QTextEdit *editor, const QString &search, const QString &value,
+                          QString *errorMessage, int *replacements)
+{
+    BusyCursor busy;
+    const MergeResult result = replaceAll(editor->document(), search, value, [editor] {
+        if (!canTakeFocus(editor))
+            return false;
+        editor->setFocus(Qt::OtherFocusReason);
+        return true;
+    });
+    if (replacements)
+        *replacements = result.replacements;
+    if (!result) {
+        if (errorMessage)
+            *errorMessage = focusErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEditor, const FieldTable &fields)
+{
+    BusyCursor busy;
+    PreviewResult result;
+    // The merge works on a document that is not on screen, and the preview
+    // shows it only once it is whole.
+    std::unique_ptr<QTextDocument> merged = newDocumentFor(*previewEditor);
+    MergeResult merge;
+    if (loadCopyOf(*templateEditor.document(), merged.get(), &result.errorMessage)) {
+        merge = mergeFields(merged.get(), fields, [previewEditor] { return canTakeFocus(previewEditor); });
+        if (!merge)
+            result.errorMessage = focusErrorMessage();
+    }
+    if (!result.errorMessage.isEmpty()) {
+        result.ok = false;
+        installDocument(previewEditor, newDocumentFor(*previewEditor));
+        return result;
+    }
+    result.replacements = merge.replacements;
+    installDocument(previewEditor, std::move(merged));
+    if (result.replacements > 0)
+        previewEditor->setFocus(Qt::OtherFocusReason);
+    copyPreview(previewEditor);
+    return result;
+}
+
+void copyPreview(QTextEdit *previewEditor)
+{
+    previewEditor->selectAll();
+    QMimeData *data = createClipboardPayload(*previewEditor->document());
+    platform::addNativeClipboardFormats(data);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+} // namespace fusato

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace fusato {
+
+// Registers the icons and style sheets compiled into the ui library. A static
+// library's resources are dropped at link time unless something refers to
+// them; this does. Safe to call more than once.
+void initUiResources();
+
+} // namespace fusato

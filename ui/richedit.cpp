@@ -1,0 +1,266 @@
+#include "richedit.h"
+
+#include "clipboardpayload.h"
+#include "platform.h"
+#include "rtfreader.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QUuid>
+
+namespace fusato {
+
+using namespace Qt::StringLiterals;
+
+// Where the clipboard carries RTF: the usual MIME names, and the Windows
+// clipboard format as Qt names it.
+static const QString kRtfFormats[] = {
+    u"text/rtf"_s,
+    u"application/rtf"_s,
+    u"text/richtext"_s,
+    u"application/x-qt-windows-mime;value=\"Rich Text Format\""_s,
+};
+
+static QByteArray rtfOf(const QMimeData *source)
+{
+    for (const QString &format : kRtfFormats) {
+        if (source->hasFormat(format)) {
+            const QByteArray data = source->data(format);
+            if (!data.isEmpty())
+                return data;
+        }
+    }
+    return {};
+}
+
+static QSet<QString> pictureNames(const QTextDocument &document)
+{
+    QSet<QString> names;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                names.insert(format.toImageFormat().name());
+        }
+    }
+    return names;
+}
+
+// Pictures live in the document's resources, which a fragment leaves behind.
+static void copyPictures(const QTextDocument &from, QTextDocument &to)
+{
+    for (const QString &name : pictureNames(to)) {
+        const QUrl url(name);
+        const QVariant resource = from.resource(QTextDocument::ImageResource, url);
+        if (resource.isValid())
+            to.addResource(QTextDocument::ImageResource, url, resource);
+    }
+}
+
+// A picture's name means something only in its own document: pasted pictures
+// get new names, so that none replaces a picture the editor already has.
+static void adoptPictures(QTextDocument &pasted, QTextDocument &target)
+{
+    struct Rename
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QHash<QString, QString> names;
+    QList<Rename> renames;
+    for (QTextBlock block = pasted.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            QString &name = names[image.name()];
+            if (name.isEmpty()) {
+                name = u"rtfpicture:"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+                target.addResource(QTextDocument::ImageResource, QUrl(name),
+                                   pasted.resource(QTextDocument::ImageResource, QUrl(image.name())));
+            }
+            image.setName(name);
+            renames.append({fragment.position(), fragment.length(), image});
+        }
+    }
+    for (const Rename &rename : std::as_const(renames)) {
+        QTextCursor cursor(&pasted);
+        cursor.setPosition(rename.position);
+        cursor.setPosition(rename.position + rename.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(rename.format);
+    }
+}
+
+RichEdit::RichEdit(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setTabChangesFocus(false);
+    setAcceptRichText(true);
+    hideInactiveSelection();
+}
+
+void RichEdit::setReadOnly(bool readOnly)
+{
+    QTextEdit::setReadOnly(readOnly);
+    if (readOnly)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void RichEdit::setPreferredWidth(int width)
+{
+    if (width == m_preferredWidth)
+        return;
+    m_preferredWidth = width;
+    updateGeometry();
+}
+
+QSize RichEdit::sizeHint() const
+{
+    return QSize(m_preferredWidth, QTextEdit::sizeHint().height());
+}
+
+// Only minimumWidth() bounds the width: a splitter may narrow an editor
+// far below what QTextEdit would ask for.
+QSize RichEdit::minimumSizeHint() const
+{
+    return QSize(0, QTextEdit::minimumSizeHint().height());
+}
+
+// The editor paints an unfocused selection with the inactive highlight
+// colours; making them those of plain text keeps the selection without
+// showing it.
+void RichEdit::hideInactiveSelection()
+{
+    QPalette pal = palette();
+    const QBrush base = pal.brush(QPalette::Inactive, QPalette::Base);
+    const QBrush text = pal.brush(QPalette::Inactive, QPalette::Text);
+    if (pal.brush(QPalette::Inactive, QPalette::Highlight) == base
+        && pal.brush(QPalette::Inactive, QPalette::HighlightedText) == text) {
+        return;
+    }
+    pal.setBrush(QPalette::Inactive, QPalette::Highlight, base);
+    pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, text);
+    setPalette(pal);
+}
+
+bool RichEdit::event(QEvent *event)
+{
+    const bool result = QTextEdit::event(event);
+    // A style sheet sets its palette while polishing.
+    if (event->type() == QEvent::Polish)
+        hideInactiveSelection();
+    return result;
+}
+
+void RichEdit::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        hideInactiveSelection();
+}
+
+void RichEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool tabKey = (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+                        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (tabKey && isReadOnly()) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+    // An unhandled Shift+Tab would go on to the parent, which moves the focus.
+    if (tabKey)
+        event->accept();
+}
+
+bool RichEdit::focusNextPrevChild(bool)
+{
+    return false;
+}
+
+void RichEdit::mousePressEvent(QMouseEvent *event)
+{
+    m_leftPressed = event->button() == Qt::LeftButton;
+    QTextEdit::mousePressEvent(event);
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !m_leftPressed)
+        return;
+    m_leftPressed = false;
+    if (viewport()->rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+void RichEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleClicked();
+}
+
+QMimeData *RichEdit::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return nullptr;
+    QTextDocument selection;
+    selection.setDefaultFont(document()->defaultFont());
+    QTextCursor(&selection).insertFragment(cursor.selection());
+    copyPictures(*document(), selection);
+    QMimeData *data = createClipboardPayload(selection);
+    platform::addNativeClipboardFormats(data);
+    return data;
+}
+
+bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && (source->hasText() || !rtfOf(source).isEmpty());
+}
+
+void RichEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || isReadOnly())
+        return;
+    const QByteArray rtf = rtfOf(source);
+    if (!rtf.isEmpty()) {
+        QTextDocument pasted;
+        pasted.setDefaultFont(document()->defaultFont());
+        if (readRtf(rtf, &pasted)) {
+            adoptPictures(pasted, *document());
+            QTextCursor cursor = textCursor();
+            cursor.insertFragment(QTextDocumentFragment(&pasted));
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
+    }
+    if (source->hasText()) {
+        QTextCursor cursor = textCursor();
+        cursor.insertText(source->text());
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+}
+
+void RichEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_contextMenu) {
+        event->ignore();
+        return;
+    }
+    m_contextMenu->popup(event->globalPos());
+    event->accept();
+}
+
+} // namespace fusato

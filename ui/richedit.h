@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QTextEdit>
+
+class QMenu;
+
+namespace fusato {
+
+// The rich-text editor of the pages, for templates and previews alike.
+//
+// It keeps Tab for itself: an editable one types a tab character, a read-only
+// one does nothing, and neither moves the focus. Its selection stays while it
+// is unfocused but is then not highlighted. A right click opens its own
+// context menu when it has one and otherwise goes on to the parent widget.
+class RichEdit : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit RichEdit(QWidget *parent = nullptr);
+
+    // Read-only editors stay selectable and navigable from the keyboard.
+    void setReadOnly(bool readOnly);
+
+    void setContextMenu(QMenu *menu) { m_contextMenu = menu; }
+    QMenu *contextMenu() const { return m_contextMenu; }
+
+    // The width the editor asks of its layout; the layout gives less only when
+    // the room runs short, and never less than minimumWidth().
+    int preferredWidth() const { return m_preferredWidth; }
+    void setPreferredWidth(int width);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A left button press and release inside the editor.
+    void clicked();
+    void doubleClicked();
+
+protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+
+    // Copies carry RTF with the plain text; pastes take RTF when there is
+    // some, so that text from a word processor keeps its formatting, and
+    // plain text otherwise.
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    void hideInactiveSelection();
+
+    QMenu *m_contextMenu = nullptr;
+    int m_preferredWidth = 200;
+    bool m_leftPressed = false;
+};
+
+} // namespace fusato
