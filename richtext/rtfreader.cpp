@@ -1862,7 +1862,7 @@ void RtfReader::flushRun()
         return;
     placeContent();
     m_cursor.insertText(m_run, charFormat(m_runState));
-    m_run.clear();
+    m_run.truncate(0); // keeps the capacity for the next run
     m_paragraphHasContent = true;
 }
 
