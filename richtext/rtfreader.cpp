@@ -1767,9 +1767,11 @@ void RtfReader::endPicture()
     if (m_states.empty() || state().destination != Destination::Body)
         return;
     const PictureState &pict = m_picture;
-    // Shown when Qt can read the picture's header; a damaged PNG or JPEG is
-    // stood in for like a metafile, and kept as it came.
-    bool showable = pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg;
+    // Shown when the bytes are PNG or JPEG, whatever the group said, and Qt
+    // can read their header; anything else is stood in for like a
+    // metafile, and kept as it came.
+    bool showable = (pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg)
+        && (pict.data.startsWith("\x89PNG\r\n\x1a\n") || pict.data.startsWith("\xFF\xD8\xFF"));
     QSize pixelSize;
     if (showable) {
         QBuffer buffer;

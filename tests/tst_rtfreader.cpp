@@ -835,6 +835,13 @@ void tst_RtfReader::standInPictures()
              QByteArray("{\\pict\\pngblip\\picwgoal300\\pichgoal150 0102}"));
     QCOMPARE(pictures[0].format.width(), 20.0);
     QCOMPARE(pictures[0].format.height(), 10.0);
+
+    // Other formats under \pngblip (here a GIF) are kept as they came too.
+    QVERIFY(readRtf(rtfDocument("{\\pict\\pngblip\\picwgoal150\\pichgoal150 47494638396101000100800000000000ffffff"
+                                "21f90401000000002c00000000010001000002024401003b}"), &document));
+    pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY(pictures[0].format.property(RawPicture).toByteArray().startsWith("{\\pict\\pngblip"));
 }
 
 void tst_RtfReader::hyperlinks_data()
