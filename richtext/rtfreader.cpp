@@ -2102,8 +2102,9 @@ void RtfReader::finishParagraph()
             if (spec->numbered) {
                 format.setNumberPrefix(numberAffix(spec->prefix));
                 format.setNumberSuffix(numberAffix(spec->suffix));
-                if (spec->start != 1)
-                    format.setProperty(ListStart, spec->start);
+                const int start = std::clamp(spec->start, 0, 32767); // as far as Word counts
+                if (start != 1)
+                    format.setProperty(ListStart, start);
             }
             QTextList *list = m_cursor.createList(format);
             if (m_openLists.size() <= size_t(level))

@@ -630,6 +630,9 @@ void tst_RtfReader::lists_data()
     QTest::newRow("label without a list definition")
         << rtfDocument("{\\listtext\\u9679 \\tab}a\\par{\\listtext 2)\\tab}b\\par")
         << QStringList{ item(u"a"_s, disc, 0, {}, {}, 1, u'A'), item(u"b"_s, decimal, 0, {}, u")"_s, 2, u'B') };
+    QTest::newRow("start past Word's count")
+        << rtfDocument("{\\listtext 99999999.\\tab}a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 32767, u'A') };
     QTest::newRow("no list without a label or definition") << rtfDocument("\\ls9 a\\par") << QStringList{ u"a"_s };
 }
 
