@@ -307,6 +307,63 @@ static std::optional<ListSpec> listFromLabel(const QString &label)
     return spec;
 }
 
+static std::optional<int> romanValue(const QString &text)
+{
+    int value = 0;
+    int previous = 0;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        int digit = 0;
+        switch (text.at(i).toLower().unicode()) {
+        case u'i': digit = 1; break;
+        case u'v': digit = 5; break;
+        case u'x': digit = 10; break;
+        case u'l': digit = 50; break;
+        case u'c': digit = 100; break;
+        case u'd': digit = 500; break;
+        case u'm': digit = 1000; break;
+        default: return std::nullopt;
+        }
+        value += digit < previous ? -digit : digit;
+        previous = std::max(previous, digit);
+    }
+    return value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+// The number a list label shows ("3.", "(c)", "iv)"), read in the list's
+// own numbering; where a list stands when it was interrupted.
+static std::optional<int> labelNumber(const QString &label, QTextListFormat::Style style)
+{
+    const QString text = label.trimmed();
+    qsizetype first = 0;
+    while (first < text.size() && first < 3 && !text.at(first).isLetterOrNumber())
+        ++first;
+    qsizetype end = first;
+    while (end < text.size() && text.at(end).isLetterOrNumber())
+        ++end;
+    const QString token = text.mid(first, end - first);
+    if (token.isEmpty() || token.size() > 9)
+        return std::nullopt;
+    switch (style) {
+    case QTextListFormat::ListDecimal: {
+        bool ok = false;
+        const int number = token.toInt(&ok);
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha: {
+        const char16_t letter = token.at(0).toLower().unicode();
+        if (token.size() != 1 || letter < u'a' || letter > u'z')
+            return std::nullopt;
+        return letter - u'a' + 1;
+    }
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        return romanValue(token);
+    default:
+        return std::nullopt;
+    }
+}
+
 // A number's prefix or suffix as a list label shows it: the label's tab,
 // which separates it from the text, and other control characters go.
 static QString numberAffix(QString text)
@@ -2030,8 +2087,8 @@ std::optional<ListSpec> RtfReader::listSpec(const ParaState &para) const
                 }
             }
             // The label's number, when it has one, says where a restarted list stands.
-            if (const auto fromLabel = listFromLabel(m_label); fromLabel && fromLabel->numbered && spec.numbered)
-                spec.start = fromLabel->start;
+            if (const std::optional<int> number = labelNumber(m_label, spec.style); number && spec.numbered)
+                spec.start = *number;
             return spec;
         }
         if (auto spec = listFromLabel(m_label)) {
@@ -2053,8 +2110,8 @@ std::optional<ListSpec> RtfReader::listSpec(const ParaState &para) const
         if (pn.numbered) {
             spec.prefix = pn.before;
             spec.suffix = pn.after;
-            if (const auto fromLabel = listFromLabel(m_label); fromLabel && fromLabel->numbered)
-                spec.start = fromLabel->start;
+            if (const std::optional<int> number = labelNumber(m_label, spec.style))
+                spec.start = *number;
         } else if (!pn.before.trimmed().isEmpty()) {
             spec.style = bulletStyle(pn.before.trimmed().at(0));
         }

@@ -630,6 +630,13 @@ void tst_RtfReader::lists_data()
     QTest::newRow("label without a list definition")
         << rtfDocument("{\\listtext\\u9679 \\tab}a\\par{\\listtext 2)\\tab}b\\par")
         << QStringList{ item(u"a"_s, disc, 0, {}, {}, 1, u'A'), item(u"b"_s, decimal, 0, {}, u")"_s, 2, u'B') };
+    QTest::newRow("roman label read as roman")
+        << rtfDocument("{\\pntext ix.\\tab}{\\*\\pn\\pnlvlbody\\pnlcrm{\\pntxta .}}a\\par{\\pntext x.\\tab}b\\par")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListLowerRoman, 0, {}, u"."_s, 9, u'A'),
+                        item(u"b"_s, QTextListFormat::ListLowerRoman, 0, {}, u"."_s, 9, u'A') };
+    QTest::newRow("letter label")
+        << rtfDocument("{\\pntext (c)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxtb (}{\\pntxta )}}a\\par")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, u"("_s, u")"_s, 3, u'A') };
     QTest::newRow("start past Word's count")
         << rtfDocument("{\\listtext 99999999.\\tab}a\\par")
         << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 32767, u'A') };
