@@ -263,6 +263,11 @@ static QTextListFormat::Style bulletStyle(QChar c)
     }
 }
 
+static bool isNumberStyle(QTextListFormat::Style style)
+{
+    return style <= QTextListFormat::ListDecimal && style >= QTextListFormat::ListUpperRoman;
+}
+
 static QTextListFormat::Style numberStyle(int levelNumberFormat)
 {
     switch (levelNumberFormat) {
@@ -1461,6 +1466,8 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     case Keyword::PnBody:
         m_pn.level = 0;
         m_pn.numbered = true;
+        if (!isNumberStyle(m_pn.style))
+            m_pn.style = QTextListFormat::ListDecimal; // until a number type says otherwise
         break;
     case Keyword::PnContinue:
         break;
@@ -2156,7 +2163,8 @@ void RtfReader::finishParagraph()
             format.setStyle(spec->style);
             format.setIndent(0);
             format.setProperty(ListLevel, level);
-            if (spec->numbered) {
+            // Only numbers have a prefix, a suffix and a start.
+            if (isNumberStyle(spec->style)) {
                 format.setNumberPrefix(numberAffix(spec->prefix));
                 format.setNumberSuffix(numberAffix(spec->suffix));
                 const int start = std::clamp(spec->start, 0, 32767); // as far as Word counts

@@ -637,6 +637,9 @@ void tst_RtfReader::lists_data()
     QTest::newRow("letter label")
         << rtfDocument("{\\pntext (c)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxtb (}{\\pntxta )}}a\\par")
         << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, u"("_s, u")"_s, 3, u'A') };
+    QTest::newRow("body level without a number type")
+        << rtfDocument("{\\pntext 4.\\tab}{\\*\\pn\\pnlvlbody{\\pntxta .}}a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 4, u'A') };
     QTest::newRow("start past Word's count")
         << rtfDocument("{\\listtext 99999999.\\tab}a\\par")
         << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 32767, u'A') };
