@@ -1965,6 +1965,7 @@ void RtfReader::startTable()
     format.setCellPadding(4);
     // The table goes after the paragraph that ended, or where the cursor is.
     m_table = m_cursor.insertTable(1, columns, format);
+    m_openLists.clear();
     m_tableRows = 1;
     m_tableColumns = columns;
     m_columnWidths.clear();
@@ -1984,6 +1985,7 @@ void RtfReader::nextCell()
 {
     m_cellEnded = false;
     m_pendingBlock = false;
+    m_openLists.clear(); // a list stays within its cell
     if (m_column + 1 < m_tableColumns) {
         m_cursor.setPosition(m_cursor.position() + 1);
         ++m_column;
@@ -2003,6 +2005,7 @@ void RtfReader::nextRow()
     m_rowEnded = false;
     m_cellEnded = false;
     m_pendingBlock = false;
+    m_openLists.clear();
     const int columns = m_tableColumns;
     if (qint64(m_row + 2) * columns > kMaxTableCells) {
         // Past the bound, the rows go on in a new table.
@@ -2133,7 +2136,7 @@ void RtfReader::finishParagraph()
     flushRun();
     placeContent();
     const GroupState &s = state();
-    const std::optional<ListSpec> spec = m_table || m_listWork > kMaxListWork ? std::nullopt : listSpec(s.para);
+    const std::optional<ListSpec> spec = m_listWork > kMaxListWork ? std::nullopt : listSpec(s.para);
 
     QTextBlockFormat block;
     if (s.para.alignment)
@@ -2177,7 +2180,12 @@ void RtfReader::finishParagraph()
             m_openLists[level] = OpenList{ *spec, list };
         }
     } else {
-        m_openLists.clear();
+        // A paragraph outside lists ends the paragraph-numbered (\pn) ones;
+        // Word's lists (\ls) go on after it, and so does their numbering.
+        for (OpenList &open : m_openLists) {
+            if (open.spec.kind != 1)
+                open.list = nullptr;
+        }
     }
 
     m_label.clear();

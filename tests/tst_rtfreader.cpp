@@ -624,9 +624,18 @@ void tst_RtfReader::lists_data()
     QTest::newRow("long level text")
         << rtfDocument(listTable + "\\pard\\ls3 a\\par")
         << QStringList{ item(u"a"_s, decimal, 0, u"Chapter "_s, u" :"_s, 1, u'A') };
-    QTest::newRow("numbering resumed after a paragraph")
+    QTest::newRow("word list goes on after a paragraph")
         << rtfDocument(listTable + "\\pard\\ls2{\\listtext (4.\\tab}a\\par\\pard b\\par\\pard\\ls2{\\listtext (5.\\tab}c\\par")
-        << QStringList{ item(u"a"_s, decimal, 0, u"("_s, u"."_s, 4, u'A'), u"b"_s, item(u"c"_s, decimal, 0, u"("_s, u"."_s, 5, u'B') };
+        << QStringList{ item(u"a"_s, decimal, 0, u"("_s, u"."_s, 4, u'A'), u"b"_s, item(u"c"_s, decimal, 0, u"("_s, u"."_s, 4, u'A') };
+    QTest::newRow("legacy list restarts after a paragraph")
+        << rtfDocument("{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a\\par\\pard b\\par"
+                       "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}c\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 1, u'A'), u"b"_s, item(u"c"_s, decimal, 0, {}, u"."_s, 1, u'B') };
+    QTest::newRow("lists in table cells")
+        << rtfDocument(listTable + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\ls1 a\\par\\ls1 b\\cell\\pard\\intbl\\ls1 c\\cell\\row\\pard")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
+                        item(u"b"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
+                        item(u"c"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'B') };
     QTest::newRow("label without a list definition")
         << rtfDocument("{\\listtext\\u9679 \\tab}a\\par{\\listtext 2)\\tab}b\\par")
         << QStringList{ item(u"a"_s, disc, 0, {}, {}, 1, u'A'), item(u"b"_s, decimal, 0, {}, u")"_s, 2, u'B') };
