@@ -335,17 +335,26 @@ static std::optional<int> romanValue(const QString &text)
 }
 
 // The number a list label shows ("3.", "(c)", "iv)"), read in the list's
-// own numbering; where a list stands when it was interrupted.
-static std::optional<int> labelNumber(const QString &label, QTextListFormat::Style style)
+// own numbering, between its prefix and suffix when the label has them;
+// where a list stands when it was interrupted.
+static std::optional<int> labelNumber(const QString &label, QTextListFormat::Style style,
+                                      const QString &prefix, const QString &suffix)
 {
-    const QString text = label.trimmed();
-    qsizetype first = 0;
-    while (first < text.size() && first < 3 && !text.at(first).isLetterOrNumber())
-        ++first;
-    qsizetype end = first;
-    while (end < text.size() && text.at(end).isLetterOrNumber())
-        ++end;
-    const QString token = text.mid(first, end - first);
+    QString text = label;
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    text = text.trimmed();
+    QString token;
+    if (text.size() > prefix.size() + suffix.size() && text.startsWith(prefix) && text.endsWith(suffix)) {
+        token = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+    } else {
+        qsizetype first = 0;
+        while (first < text.size() && first < 3 && !text.at(first).isLetterOrNumber())
+            ++first;
+        qsizetype end = first;
+        while (end < text.size() && text.at(end).isLetterOrNumber())
+            ++end;
+        token = text.mid(first, end - first);
+    }
     if (token.isEmpty() || token.size() > 9)
         return std::nullopt;
     switch (style) {
@@ -2097,7 +2106,8 @@ std::optional<ListSpec> RtfReader::listSpec(const ParaState &para) const
                 }
             }
             // The label's number, when it has one, says where a restarted list stands.
-            if (const std::optional<int> number = labelNumber(m_label, spec.style); number && spec.numbered)
+            if (const std::optional<int> number = labelNumber(m_label, spec.style, numberAffix(spec.prefix), numberAffix(spec.suffix));
+                number && spec.numbered)
                 spec.start = *number;
             return spec;
         }
@@ -2120,7 +2130,7 @@ std::optional<ListSpec> RtfReader::listSpec(const ParaState &para) const
         if (pn.numbered) {
             spec.prefix = pn.before;
             spec.suffix = pn.after;
-            if (const std::optional<int> number = labelNumber(m_label, spec.style))
+            if (const std::optional<int> number = labelNumber(m_label, spec.style, numberAffix(pn.before), numberAffix(pn.after)))
                 spec.start = *number;
         } else if (!pn.before.trimmed().isEmpty()) {
             spec.style = bulletStyle(pn.before.trimmed().at(0));

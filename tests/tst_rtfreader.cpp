@@ -643,6 +643,9 @@ void tst_RtfReader::lists_data()
         << rtfDocument("{\\pntext ix.\\tab}{\\*\\pn\\pnlvlbody\\pnlcrm{\\pntxta .}}a\\par{\\pntext x.\\tab}b\\par")
         << QStringList{ item(u"a"_s, QTextListFormat::ListLowerRoman, 0, {}, u"."_s, 9, u'A'),
                         item(u"b"_s, QTextListFormat::ListLowerRoman, 0, {}, u"."_s, 9, u'A') };
+    QTest::newRow("suffix starting with a digit")
+        << rtfDocument("{\\pntext '60 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxtb '}{\\pntxta 0 2.}}a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, u"'"_s, u"0 2."_s, 6, u'A') };
     QTest::newRow("letter label")
         << rtfDocument("{\\pntext (c)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxtb (}{\\pntxta )}}a\\par")
         << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, u"("_s, u")"_s, 3, u'A') };
