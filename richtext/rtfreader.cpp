@@ -50,6 +50,7 @@ constexpr int kMaxListOverrides = 4096;
 constexpr int kMaxTableColumns = 64;     // as many as Word allows
 constexpr int kMaxTableCells = 100000;  // per table; further rows start another table
 constexpr int kMaxSpareCells = 4096;
+constexpr int kMaxMerges = 1000;         // per table
 // Qt marks every item of a list for relayout whenever one is added, so a
 // list of n items costs n * n / 2; past this much work, paragraphs are left
 // out of lists (their indents stay).
@@ -427,7 +428,7 @@ enum class Keyword {
     // breaks and symbols
     Par, Sect, Page, Line, Tab, Character, FootnoteMark,
     // tables
-    RowDefaults, CellX, RowLeft, Cell, Row, NestCell, NestRow,
+    RowDefaults, CellX, RowLeft, Cell, Row, NestCell, NestRow, CellMerge,
     // pictures
     PictureFormatPng, PictureFormatJpeg, PictureFormatMetafile, PictureFormatBitmap, PicWidth,
     PicHeight, PicGoalWidth, PicGoalHeight, PicScaleX, PicScaleY, Bin,
@@ -454,7 +455,7 @@ static bool appliesIn(Keyword k, Destination destination)
     switch (k) {
     case Keyword::Ansi: case Keyword::Mac: case Keyword::Pc: case Keyword::Pca:
     case Keyword::AnsiCodePage: case Keyword::DefaultFont:
-    case Keyword::RowDefaults: case Keyword::CellX: case Keyword::RowLeft:
+    case Keyword::RowDefaults: case Keyword::CellX: case Keyword::RowLeft: case Keyword::CellMerge:
         return destination == Destination::Body;
     case Keyword::Red: case Keyword::Green: case Keyword::Blue:
         return destination == Destination::ColourTable;
@@ -463,10 +464,15 @@ static bool appliesIn(Keyword k, Destination destination)
     }
 }
 
+// A cell's place in merged cells, from its row definition.
+enum CellMergeFlag : char16_t {
+    MergeFirst = 1, Merged = 2, VerticalMergeFirst = 4, VerticalMerged = 8,
+};
+
 struct KeywordEntry
 {
     Keyword keyword;
-    char16_t character = 0; // for Keyword::Character
+    char16_t character = 0; // for Keyword::Character; the flag for Keyword::CellMerge
 };
 
 static const std::unordered_map<std::string_view, KeywordEntry> &keywordTable()
@@ -611,6 +617,10 @@ static const std::unordered_map<std::string_view, KeywordEntry> &keywordTable()
         add("row", Keyword::Row);
         add("nestcell", Keyword::NestCell);
         add("nestrow", Keyword::NestRow);
+        add("clmgf", Keyword::CellMerge, MergeFirst);
+        add("clmrg", Keyword::CellMerge, Merged);
+        add("clvmgf", Keyword::CellMerge, VerticalMergeFirst);
+        add("clvmrg", Keyword::CellMerge, VerticalMerged);
 
         add("pngblip", Keyword::PictureFormatPng);
         add("jpegblip", Keyword::PictureFormatJpeg);
@@ -715,6 +725,7 @@ private:
     void startTable();
     void nextCell();
     void nextRow();
+    void mergeCells();
     void closeTable();
 
     const char *m_data;
@@ -790,6 +801,10 @@ private:
     bool m_cellEnded = false;
     bool m_rowEnded = false;
     std::vector<int> m_rowCellX;
+    std::vector<quint8> m_rowCellMerges; // CellMergeFlag, cell by cell
+    quint8 m_cellMerge = 0;              // for the cell whose \cellx comes next
+    struct RowMerges { int row; std::vector<quint8> flags; };
+    std::vector<RowMerges> m_tableMerges;
     int m_rowLeft = 0;
     std::vector<int> m_columnWidths; // twips
 };
@@ -1625,11 +1640,19 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
 
     case Keyword::RowDefaults:
         m_rowCellX.clear();
+        m_rowCellMerges.clear();
+        m_cellMerge = 0;
         m_rowLeft = 0;
         break;
     case Keyword::CellX:
-        if (m_rowCellX.size() < size_t(kMaxTableColumns))
+        if (m_rowCellX.size() < size_t(kMaxTableColumns)) {
             m_rowCellX.push_back(std::clamp(parameter, -1000000, 1000000));
+            m_rowCellMerges.push_back(m_cellMerge);
+        }
+        m_cellMerge = 0;
+        break;
+    case Keyword::CellMerge:
+        m_cellMerge |= quint8(found->second.character);
         break;
     case Keyword::RowLeft:
         m_rowLeft = std::clamp(parameter, -1000000, 1000000);
@@ -1653,6 +1676,8 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
             m_pendingBlock = false;
             m_cellEnded = false;
             m_rowEnded = true;
+            if (std::any_of(m_rowCellMerges.cbegin(), m_rowCellMerges.cend(), [](quint8 f) { return f != 0; }))
+                m_tableMerges.push_back({ m_row, m_rowCellMerges });
             if (m_rowCellX.size() >= m_columnWidths.size() && !m_rowCellX.empty()) {
                 m_columnWidths.clear();
                 int previous = m_rowLeft;
@@ -1975,6 +2000,7 @@ void RtfReader::startTable()
     // The table goes after the paragraph that ended, or where the cursor is.
     m_table = m_cursor.insertTable(1, columns, format);
     m_openLists.clear();
+    m_tableMerges.clear();
     m_tableRows = 1;
     m_tableColumns = columns;
     m_columnWidths.clear();
@@ -2036,12 +2062,49 @@ void RtfReader::nextRow()
     m_column = 0;
 }
 
+// Merged cells, once the whole table is in place (merging moves cells,
+// which the reading of the rows counts on). A cell that starts a merge
+// spans the cells after it marked as merged, across and down.
+void RtfReader::mergeCells()
+{
+    if (m_tableMerges.empty())
+        return;
+    const int rows = m_row + 1;
+    const int columns = m_tableColumns;
+    std::vector<quint8> grid(size_t(rows) * size_t(columns), 0);
+    for (const RowMerges &merges : m_tableMerges) {
+        if (merges.row >= rows)
+            continue;
+        for (size_t c = 0; c < merges.flags.size() && c < size_t(columns); ++c)
+            grid[size_t(merges.row) * columns + c] = merges.flags[c];
+    }
+    m_tableMerges.clear();
+    int done = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const quint8 flags = grid[size_t(r) * columns + c];
+            if ((flags & (Merged | VerticalMerged)) || !(flags & (MergeFirst | VerticalMergeFirst)))
+                continue;
+            int across = 1;
+            while ((flags & MergeFirst) && c + across < columns && (grid[size_t(r) * columns + c + across] & Merged))
+                ++across;
+            int down = 1;
+            while ((flags & VerticalMergeFirst) && r + down < rows && (grid[size_t(r + down) * columns + c] & VerticalMerged))
+                ++down;
+            // Each merge costs Qt the whole table: a bounded number of them.
+            if (across * down > 1 && done++ < kMaxMerges)
+                m_table->mergeCells(r, c, down, across);
+        }
+    }
+}
+
 void RtfReader::closeTable()
 {
     if (!m_table)
         return;
     if (m_tableRows > m_row + 1)
         m_table->removeRows(m_row + 1, m_tableRows - (m_row + 1));
+    mergeCells();
     if (!m_columnWidths.empty()) {
         QTextTableFormat format = m_table->format();
         QList<QTextLength> widths;

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void listIndents();
     void tables_data();
     void tables();
+    void mergedCells();
     void pictures();
     void standInPictures();
     void hyperlinks_data();
@@ -771,6 +772,37 @@ void tst_RtfReader::tables()
         }
         QCOMPARE(paragraphs, outside);
     }
+}
+
+// A 3 x 3 table whose first cell spans two rows and two columns (as the
+// writer writes it), and a Word-style vertical merge in the last column.
+void tst_RtfReader::mergedCells()
+{
+    const QByteArray row1 = "\\trowd\\clvmgf\\clmgf\\cellx1000\\clvmgf\\clmrg\\cellx2000\\clvmgf\\cellx3000"
+                            "\\pard\\intbl big\\cell\\pard\\intbl\\cell\\pard\\intbl tall\\cell\\row";
+    const QByteArray row2 = "\\trowd\\clvmrg\\clmgf\\cellx1000\\clvmrg\\clmrg\\cellx2000\\clvmrg\\cellx3000"
+                            "\\pard\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row";
+    const QByteArray row3 = "\\trowd\\cellx1000\\cellx2000\\cellx3000"
+                            "\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\pard\\intbl corner\\cell\\row\\pard";
+    QTextDocument document;
+    QVERIFY(readRtf(rtfDocument(row1 + row2 + row3), &document));
+    const QList<QTextTable *> tables = tablesOf(document);
+    QCOMPARE(tables.size(), 1);
+    QTextTable *table = tables.first();
+    QCOMPARE(table->rows(), 3);
+    QCOMPARE(table->columns(), 3);
+    const QTextTableCell big = table->cellAt(1, 1);
+    QCOMPARE(big.row(), 0);
+    QCOMPARE(big.column(), 0);
+    QCOMPARE(big.rowSpan(), 2);
+    QCOMPARE(big.columnSpan(), 2);
+    QCOMPARE(cellText(table, 0, 0).remove(u'|'), u"big"_s);
+    const QTextTableCell tall = table->cellAt(1, 2);
+    QCOMPARE(tall.row(), 0);
+    QCOMPARE(tall.rowSpan(), 2);
+    QCOMPARE(tall.columnSpan(), 1);
+    QCOMPARE(cellText(table, 2, 2), u"corner"_s);
+    QCOMPARE(cellText(table, 2, 0), u"a"_s);
 }
 
 static QList<Picture> picturesOf(const QTextDocument &document)

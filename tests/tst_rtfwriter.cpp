@@ -1195,7 +1195,6 @@ void tst_RtfWriter::roundTrip()
     auto read = newDocument(); // the same default font, as the editors have
     QVERIFY(readRtf(rtf, read.get()));
     // What the reader does not keep yet; each row shows it.
-    QEXPECT_FAIL("merged cells", "the reader does not read merged cells (\\clmgf, \\clvmgf)", Abort);
     QCOMPARE(read->toRawText(), document->toRawText());
     QEXPECT_FAIL("underline styles", "the reader reads every underline style as a single line", Abort);
     QCOMPARE(Snapshot::of(*read), Snapshot::of(*document));
