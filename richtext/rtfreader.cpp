@@ -50,6 +50,7 @@ constexpr int kMaxListOverrides = 4096;
 constexpr int kMaxTableColumns = 64;     // as many as Word allows
 constexpr int kMaxTableCells = 100000;  // per table; further rows start another table
 constexpr int kMaxSpareCells = 4096;
+constexpr int kMaxMerges = 1000;         // per table
 // Qt marks every item of a list for relayout whenever one is added, so a
 // list of n items costs n * n / 2; past this much work, paragraphs are left
 // out of lists (their indents stay).
@@ -280,6 +281,11 @@ static QTextListFormat::Style bulletStyle(QChar c)
     }
 }
 
+static bool isNumberStyle(QTextListFormat::Style style)
+{
+    return style <= QTextListFormat::ListDecimal && style >= QTextListFormat::ListUpperRoman;
+}
+
 static QTextListFormat::Style numberStyle(int levelNumberFormat)
 {
     switch (levelNumberFormat) {
@@ -322,6 +328,72 @@ static std::optional<ListSpec> listFromLabel(const QString &label)
     }
     spec.style = bulletStyle(text.at(0));
     return spec;
+}
+
+static std::optional<int> romanValue(const QString &text)
+{
+    int value = 0;
+    int previous = 0;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        int digit = 0;
+        switch (text.at(i).toLower().unicode()) {
+        case u'i': digit = 1; break;
+        case u'v': digit = 5; break;
+        case u'x': digit = 10; break;
+        case u'l': digit = 50; break;
+        case u'c': digit = 100; break;
+        case u'd': digit = 500; break;
+        case u'm': digit = 1000; break;
+        default: return std::nullopt;
+        }
+        value += digit < previous ? -digit : digit;
+        previous = std::max(previous, digit);
+    }
+    return value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+// The number a list label shows ("3.", "(c)", "iv)"), read in the list's
+// own numbering, between its prefix and suffix when the label has them;
+// where a list stands when it was interrupted.
+static std::optional<int> labelNumber(const QString &label, QTextListFormat::Style style,
+                                      const QString &prefix, const QString &suffix)
+{
+    QString text = label;
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    text = text.trimmed();
+    QString token;
+    if (text.size() > prefix.size() + suffix.size() && text.startsWith(prefix) && text.endsWith(suffix)) {
+        token = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());
+    } else {
+        qsizetype first = 0;
+        while (first < text.size() && first < 3 && !text.at(first).isLetterOrNumber())
+            ++first;
+        qsizetype end = first;
+        while (end < text.size() && text.at(end).isLetterOrNumber())
+            ++end;
+        token = text.mid(first, end - first);
+    }
+    if (token.isEmpty() || token.size() > 9)
+        return std::nullopt;
+    switch (style) {
+    case QTextListFormat::ListDecimal: {
+        bool ok = false;
+        const int number = token.toInt(&ok);
+        return ok ? std::optional<int>(number) : std::nullopt;
+    }
+    case QTextListFormat::ListLowerAlpha:
+    case QTextListFormat::ListUpperAlpha: {
+        const char16_t letter = token.at(0).toLower().unicode();
+        if (token.size() != 1 || letter < u'a' || letter > u'z')
+            return std::nullopt;
+        return letter - u'a' + 1;
+    }
+    case QTextListFormat::ListLowerRoman:
+    case QTextListFormat::ListUpperRoman:
+        return romanValue(token);
+    default:
+        return std::nullopt;
+    }
 }
 
 // A number's prefix or suffix as a list label shows it: the label's tab,
@@ -373,7 +445,7 @@ enum class Keyword {
     // breaks and symbols
     Par, Sect, Page, Line, Tab, Character, FootnoteMark,
     // tables
-    RowDefaults, CellX, RowLeft, Cell, Row, NestCell, NestRow,
+    RowDefaults, CellX, RowLeft, Cell, Row, NestCell, NestRow, CellMerge,
     // pictures
     PictureFormatPng, PictureFormatJpeg, PictureFormatMetafile, PictureFormatBitmap, PicWidth,
     PicHeight, PicGoalWidth, PicGoalHeight, PicScaleX, PicScaleY, Bin,
@@ -395,10 +467,29 @@ static bool isDestination(Keyword k)
     }
 }
 
+static bool appliesIn(Keyword k, Destination destination)
+{
+    switch (k) {
+    case Keyword::Ansi: case Keyword::Mac: case Keyword::Pc: case Keyword::Pca:
+    case Keyword::AnsiCodePage: case Keyword::DefaultFont:
+    case Keyword::RowDefaults: case Keyword::CellX: case Keyword::RowLeft: case Keyword::CellMerge:
+        return destination == Destination::Body;
+    case Keyword::Red: case Keyword::Green: case Keyword::Blue:
+        return destination == Destination::ColourTable;
+    default:
+        return true;
+    }
+}
+
+// A cell's place in merged cells, from its row definition.
+enum CellMergeFlag : char16_t {
+    MergeFirst = 1, Merged = 2, VerticalMergeFirst = 4, VerticalMerged = 8,
+};
+
 struct KeywordEntry
 {
     Keyword keyword;
-    char16_t character = 0; // for Keyword::Character
+    char16_t character = 0; // for Keyword::Character; the flag for Keyword::CellMerge
 };
 
 static const std::unordered_map<std::string_view, KeywordEntry> &keywordTable()
@@ -543,6 +634,10 @@ static const std::unordered_map<std::string_view, KeywordEntry> &keywordTable()
         add("row", Keyword::Row);
         add("nestcell", Keyword::NestCell);
         add("nestrow", Keyword::NestRow);
+        add("clmgf", Keyword::CellMerge, MergeFirst);
+        add("clmrg", Keyword::CellMerge, Merged);
+        add("clvmgf", Keyword::CellMerge, VerticalMergeFirst);
+        add("clvmrg", Keyword::CellMerge, VerticalMerged);
 
         add("pngblip", Keyword::PictureFormatPng);
         add("jpegblip", Keyword::PictureFormatJpeg);
@@ -647,6 +742,7 @@ private:
     void startTable();
     void nextCell();
     void nextRow();
+    void mergeCells();
     void closeTable();
 
     const char *m_data;
@@ -722,6 +818,10 @@ private:
     bool m_cellEnded = false;
     bool m_rowEnded = false;
     std::vector<int> m_rowCellX;
+    std::vector<quint8> m_rowCellMerges; // CellMergeFlag, cell by cell
+    quint8 m_cellMerge = 0;              // for the cell whose \cellx comes next
+    struct RowMerges { int row; std::vector<quint8> flags; };
+    std::vector<RowMerges> m_tableMerges;
     int m_rowLeft = 0;
     std::vector<int> m_columnWidths; // twips
 };
@@ -1212,6 +1312,10 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     }
     GroupState &s = state();
     const Destination destination = s.destination;
+    // Words that set the reader's own state (not the group's) count only
+    // where they belong: never inside a picture's data or a field's code.
+    if (!appliesIn(keyword, destination))
+        return;
     const int on = hasParameter ? parameter : 1;
 
     // A fallback character after \u may be a control word only when it is
@@ -1404,6 +1508,8 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
     case Keyword::PnBody:
         m_pn.level = 0;
         m_pn.numbered = true;
+        if (!isNumberStyle(m_pn.style))
+            m_pn.style = QTextListFormat::ListDecimal; // until a number type says otherwise
         break;
     case Keyword::PnContinue:
         break;
@@ -1552,11 +1658,19 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
 
     case Keyword::RowDefaults:
         m_rowCellX.clear();
+        m_rowCellMerges.clear();
+        m_cellMerge = 0;
         m_rowLeft = 0;
         break;
     case Keyword::CellX:
-        if (m_rowCellX.size() < size_t(kMaxTableColumns))
+        if (m_rowCellX.size() < size_t(kMaxTableColumns)) {
             m_rowCellX.push_back(std::clamp(parameter, -1000000, 1000000));
+            m_rowCellMerges.push_back(m_cellMerge);
+        }
+        m_cellMerge = 0;
+        break;
+    case Keyword::CellMerge:
+        m_cellMerge |= quint8(found->second.character);
         break;
     case Keyword::RowLeft:
         m_rowLeft = std::clamp(parameter, -1000000, 1000000);
@@ -1580,6 +1694,8 @@ void RtfReader::controlWord(std::string_view name, bool hasParameter, int parame
             m_pendingBlock = false;
             m_cellEnded = false;
             m_rowEnded = true;
+            if (std::any_of(m_rowCellMerges.cbegin(), m_rowCellMerges.cend(), [](quint8 f) { return f != 0; }))
+                m_tableMerges.push_back({ m_row, m_rowCellMerges });
             if (m_rowCellX.size() >= m_columnWidths.size() && !m_rowCellX.empty()) {
                 m_columnWidths.clear();
                 int previous = m_rowLeft;
@@ -1767,9 +1883,11 @@ void RtfReader::endPicture()
     if (m_states.empty() || state().destination != Destination::Body)
         return;
     const PictureState &pict = m_picture;
-    // Shown when Qt can read the picture's header; a damaged PNG or JPEG is
-    // stood in for like a metafile, and kept as it came.
-    bool showable = pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg;
+    // Shown when the bytes are PNG or JPEG, whatever the group said, and Qt
+    // can read their header; anything else is stood in for like a
+    // metafile, and kept as it came.
+    bool showable = (pict.kind == PictureState::Kind::Png || pict.kind == PictureState::Kind::Jpeg)
+        && (pict.data.startsWith("\x89PNG\r\n\x1a\n") || pict.data.startsWith("\xFF\xD8\xFF"));
     QSize pixelSize;
     if (showable) {
         QBuffer buffer;
@@ -1862,7 +1980,7 @@ void RtfReader::flushRun()
         return;
     placeContent();
     m_cursor.insertText(m_run, charFormat(m_runState));
-    m_run.clear();
+    m_run.truncate(0); // keeps the capacity for the next run
     m_paragraphHasContent = true;
 }
 
@@ -1899,6 +2017,8 @@ void RtfReader::startTable()
     format.setCellPadding(4);
     // The table goes after the paragraph that ended, or where the cursor is.
     m_table = m_cursor.insertTable(1, columns, format);
+    m_openLists.clear();
+    m_tableMerges.clear();
     m_tableRows = 1;
     m_tableColumns = columns;
     m_columnWidths.clear();
@@ -1918,6 +2038,7 @@ void RtfReader::nextCell()
 {
     m_cellEnded = false;
     m_pendingBlock = false;
+    m_openLists.clear(); // a list stays within its cell
     if (m_column + 1 < m_tableColumns) {
         m_cursor.setPosition(m_cursor.position() + 1);
         ++m_column;
@@ -1937,6 +2058,7 @@ void RtfReader::nextRow()
     m_rowEnded = false;
     m_cellEnded = false;
     m_pendingBlock = false;
+    m_openLists.clear();
     const int columns = m_tableColumns;
     if (qint64(m_row + 2) * columns > kMaxTableCells) {
         // Past the bound, the rows go on in a new table.
@@ -1958,12 +2080,49 @@ void RtfReader::nextRow()
     m_column = 0;
 }
 
+// Merged cells, once the whole table is in place (merging moves cells,
+// which the reading of the rows counts on). A cell that starts a merge
+// spans the cells after it marked as merged, across and down.
+void RtfReader::mergeCells()
+{
+    if (m_tableMerges.empty())
+        return;
+    const int rows = m_row + 1;
+    const int columns = m_tableColumns;
+    std::vector<quint8> grid(size_t(rows) * size_t(columns), 0);
+    for (const RowMerges &merges : m_tableMerges) {
+        if (merges.row >= rows)
+            continue;
+        for (size_t c = 0; c < merges.flags.size() && c < size_t(columns); ++c)
+            grid[size_t(merges.row) * columns + c] = merges.flags[c];
+    }
+    m_tableMerges.clear();
+    int done = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const quint8 flags = grid[size_t(r) * columns + c];
+            if ((flags & (Merged | VerticalMerged)) || !(flags & (MergeFirst | VerticalMergeFirst)))
+                continue;
+            int across = 1;
+            while ((flags & MergeFirst) && c + across < columns && (grid[size_t(r) * columns + c + across] & Merged))
+                ++across;
+            int down = 1;
+            while ((flags & VerticalMergeFirst) && r + down < rows && (grid[size_t(r + down) * columns + c] & VerticalMerged))
+                ++down;
+            // Each merge costs Qt the whole table: a bounded number of them.
+            if (across * down > 1 && done++ < kMaxMerges)
+                m_table->mergeCells(r, c, down, across);
+        }
+    }
+}
+
 void RtfReader::closeTable()
 {
     if (!m_table)
         return;
     if (m_tableRows > m_row + 1)
         m_table->removeRows(m_row + 1, m_tableRows - (m_row + 1));
+    mergeCells();
     if (!m_columnWidths.empty()) {
         QTextTableFormat format = m_table->format();
         QList<QTextLength> widths;
@@ -2028,8 +2187,9 @@ std::optional<ListSpec> RtfReader::listSpec(const ParaState &para) const
                 }
             }
             // The label's number, when it has one, says where a restarted list stands.
-            if (const auto fromLabel = listFromLabel(m_label); fromLabel && fromLabel->numbered && spec.numbered)
-                spec.start = fromLabel->start;
+            if (const std::optional<int> number = labelNumber(m_label, spec.style, numberAffix(spec.prefix), numberAffix(spec.suffix));
+                number && spec.numbered)
+                spec.start = *number;
             return spec;
         }
         if (auto spec = listFromLabel(m_label)) {
@@ -2051,8 +2211,8 @@ std::optional<ListSpec> RtfReader::listSpec(const ParaState &para) const
         if (pn.numbered) {
             spec.prefix = pn.before;
             spec.suffix = pn.after;
-            if (const auto fromLabel = listFromLabel(m_label); fromLabel && fromLabel->numbered)
-                spec.start = fromLabel->start;
+            if (const std::optional<int> number = labelNumber(m_label, spec.style, numberAffix(pn.before), numberAffix(pn.after)))
+                spec.start = *number;
         } else if (!pn.before.trimmed().isEmpty()) {
             spec.style = bulletStyle(pn.before.trimmed().at(0));
         }
@@ -2067,7 +2227,7 @@ void RtfReader::finishParagraph()
     flushRun();
     placeContent();
     const GroupState &s = state();
-    const std::optional<ListSpec> spec = m_table || m_listWork > kMaxListWork ? std::nullopt : listSpec(s.para);
+    const std::optional<ListSpec> spec = m_listWork > kMaxListWork ? std::nullopt : listSpec(s.para);
 
     QTextBlockFormat block;
     if (s.para.alignment)
@@ -2097,11 +2257,13 @@ void RtfReader::finishParagraph()
             format.setStyle(spec->style);
             format.setIndent(0);
             format.setProperty(ListLevel, level);
-            if (spec->numbered) {
+            // Only numbers have a prefix, a suffix and a start.
+            if (isNumberStyle(spec->style)) {
                 format.setNumberPrefix(numberAffix(spec->prefix));
                 format.setNumberSuffix(numberAffix(spec->suffix));
-                if (spec->start != 1)
-                    format.setProperty(ListStart, spec->start);
+                const int start = std::clamp(spec->start, 0, 32767); // as far as Word counts
+                if (start != 1)
+                    format.setProperty(ListStart, start);
             }
             QTextList *list = m_cursor.createList(format);
             if (m_openLists.size() <= size_t(level))
@@ -2109,7 +2271,12 @@ void RtfReader::finishParagraph()
             m_openLists[level] = OpenList{ *spec, list };
         }
     } else {
-        m_openLists.clear();
+        // A paragraph outside lists ends the paragraph-numbered (\pn) ones;
+        // Word's lists (\ls) go on after it, and so does their numbering.
+        for (OpenList &open : m_openLists) {
+            if (open.spec.kind != 1)
+                open.list = nullptr;
+        }
     }
 
     m_label.clear();

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void listIndents();
     void tables_data();
     void tables();
+    void mergedCells();
     void pictures();
     void standInPictures();
     void hyperlinks_data();
@@ -497,6 +498,8 @@ void tst_RtfReader::text_data()
     QTest::newRow("double-byte, literal trail byte") << QByteArray("{\\rtf1\\ansi\\ansicpg932 \\'83\\'5c\\'83e}") << QStringList{ u"ソテ"_s };
     QTest::newRow("double-byte font charset")
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0a}") << QStringList{ u"中a"_s };
+    QTest::newRow("code page inside a picture")
+        << QByteArray("{\\rtf1\\ansi\\ansicpg1251{\\pict\\wmetafile8\\ansicpg1252 01}\\'cf}") << QStringList{ u"\uFFFCП"_s };
     QTest::newRow("korean") << QByteArray("{\\rtf1\\ansi\\ansicpg949 \\'c7\\'d1}") << QStringList{ u"한"_s };
     QTest::newRow("lone lead byte") << QByteArray("{\\rtf1\\ansi\\ansicpg932 a\\'82\\par b}") << QStringList{ u"a\uFFFD"_s, u"b"_s };
     QTest::newRow("symbol font keeps bytes")
@@ -634,12 +637,37 @@ void tst_RtfReader::lists_data()
     QTest::newRow("long level text")
         << rtfDocument(listTable + "\\pard\\ls3 a\\par")
         << QStringList{ item(u"a"_s, decimal, 0, u"Chapter "_s, u" :"_s, 1, u'A') };
-    QTest::newRow("numbering resumed after a paragraph")
+    QTest::newRow("word list goes on after a paragraph")
         << rtfDocument(listTable + "\\pard\\ls2{\\listtext (4.\\tab}a\\par\\pard b\\par\\pard\\ls2{\\listtext (5.\\tab}c\\par")
-        << QStringList{ item(u"a"_s, decimal, 0, u"("_s, u"."_s, 4, u'A'), u"b"_s, item(u"c"_s, decimal, 0, u"("_s, u"."_s, 5, u'B') };
+        << QStringList{ item(u"a"_s, decimal, 0, u"("_s, u"."_s, 4, u'A'), u"b"_s, item(u"c"_s, decimal, 0, u"("_s, u"."_s, 4, u'A') };
+    QTest::newRow("legacy list restarts after a paragraph")
+        << rtfDocument("{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a\\par\\pard b\\par"
+                       "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}c\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 1, u'A'), u"b"_s, item(u"c"_s, decimal, 0, {}, u"."_s, 1, u'B') };
+    QTest::newRow("lists in table cells")
+        << rtfDocument(listTable + "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\ls1 a\\par\\ls1 b\\cell\\pard\\intbl\\ls1 c\\cell\\row\\pard")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
+                        item(u"b"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'A'),
+                        item(u"c"_s, QTextListFormat::ListLowerAlpha, 0, {}, u")"_s, 1, u'B') };
     QTest::newRow("label without a list definition")
         << rtfDocument("{\\listtext\\u9679 \\tab}a\\par{\\listtext 2)\\tab}b\\par")
         << QStringList{ item(u"a"_s, disc, 0, {}, {}, 1, u'A'), item(u"b"_s, decimal, 0, {}, u")"_s, 2, u'B') };
+    QTest::newRow("roman label read as roman")
+        << rtfDocument("{\\pntext ix.\\tab}{\\*\\pn\\pnlvlbody\\pnlcrm{\\pntxta .}}a\\par{\\pntext x.\\tab}b\\par")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListLowerRoman, 0, {}, u"."_s, 9, u'A'),
+                        item(u"b"_s, QTextListFormat::ListLowerRoman, 0, {}, u"."_s, 9, u'A') };
+    QTest::newRow("suffix starting with a digit")
+        << rtfDocument("{\\pntext '60 2.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxtb '}{\\pntxta 0 2.}}a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, u"'"_s, u"0 2."_s, 6, u'A') };
+    QTest::newRow("letter label")
+        << rtfDocument("{\\pntext (c)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxtb (}{\\pntxta )}}a\\par")
+        << QStringList{ item(u"a"_s, QTextListFormat::ListLowerAlpha, 0, u"("_s, u")"_s, 3, u'A') };
+    QTest::newRow("body level without a number type")
+        << rtfDocument("{\\pntext 4.\\tab}{\\*\\pn\\pnlvlbody{\\pntxta .}}a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 4, u'A') };
+    QTest::newRow("start past Word's count")
+        << rtfDocument("{\\listtext 99999999.\\tab}a\\par")
+        << QStringList{ item(u"a"_s, decimal, 0, {}, u"."_s, 32767, u'A') };
     QTest::newRow("no list without a label or definition") << rtfDocument("\\ls9 a\\par") << QStringList{ u"a"_s };
 }
 
@@ -708,6 +736,9 @@ void tst_RtfReader::tables_data()
     QTest::newRow("two tables")
         << rtfDocument("\\trowd\\cellx1000\\intbl a\\cell\\row\\pard between\\par\\trowd\\cellx1000\\intbl b\\cell\\row\\pard")
         << 2 << QStringList{ u"a"_s } << QList<qreal>{ 1000 / 15.0 } << QStringList{ u"between"_s };
+    QTest::newRow("row words inside a picture")
+        << rtfDocument("\\trowd\\cellx1500\\intbl a{\\pict\\wmetafile8\\trowd\\cellx99 01}\\cell\\row\\pard")
+        << 1 << QStringList{ u"a\uFFFC"_s } << QList<qreal>{ 100 } << QStringList();
     QTest::newRow("cell without intbl")
         << rtfDocument("a\\cell b\\cell\\row") << 1 << QStringList{ u"a / b"_s } << QList<qreal>() << QStringList();
     QTest::newRow("nested table flattened")
@@ -753,6 +784,37 @@ void tst_RtfReader::tables()
         }
         QCOMPARE(paragraphs, outside);
     }
+}
+
+// A 3 x 3 table whose first cell spans two rows and two columns (as the
+// writer writes it), and a Word-style vertical merge in the last column.
+void tst_RtfReader::mergedCells()
+{
+    const QByteArray row1 = "\\trowd\\clvmgf\\clmgf\\cellx1000\\clvmgf\\clmrg\\cellx2000\\clvmgf\\cellx3000"
+                            "\\pard\\intbl big\\cell\\pard\\intbl\\cell\\pard\\intbl tall\\cell\\row";
+    const QByteArray row2 = "\\trowd\\clvmrg\\clmgf\\cellx1000\\clvmrg\\clmrg\\cellx2000\\clvmrg\\cellx3000"
+                            "\\pard\\intbl\\cell\\pard\\intbl\\cell\\pard\\intbl\\cell\\row";
+    const QByteArray row3 = "\\trowd\\cellx1000\\cellx2000\\cellx3000"
+                            "\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\pard\\intbl corner\\cell\\row\\pard";
+    QTextDocument document;
+    QVERIFY(readRtf(rtfDocument(row1 + row2 + row3), &document));
+    const QList<QTextTable *> tables = tablesOf(document);
+    QCOMPARE(tables.size(), 1);
+    QTextTable *table = tables.first();
+    QCOMPARE(table->rows(), 3);
+    QCOMPARE(table->columns(), 3);
+    const QTextTableCell big = table->cellAt(1, 1);
+    QCOMPARE(big.row(), 0);
+    QCOMPARE(big.column(), 0);
+    QCOMPARE(big.rowSpan(), 2);
+    QCOMPARE(big.columnSpan(), 2);
+    QCOMPARE(cellText(table, 0, 0).remove(u'|'), u"big"_s);
+    const QTextTableCell tall = table->cellAt(1, 2);
+    QCOMPARE(tall.row(), 0);
+    QCOMPARE(tall.rowSpan(), 2);
+    QCOMPARE(tall.columnSpan(), 1);
+    QCOMPARE(cellText(table, 2, 2), u"corner"_s);
+    QCOMPARE(cellText(table, 2, 0), u"a"_s);
 }
 
 static QList<Picture> picturesOf(const QTextDocument &document)
@@ -842,6 +904,13 @@ void tst_RtfReader::standInPictures()
              QByteArray("{\\pict\\pngblip\\picwgoal300\\pichgoal150 0102}"));
     QCOMPARE(pictures[0].format.width(), 20.0);
     QCOMPARE(pictures[0].format.height(), 10.0);
+
+    // Other formats under \pngblip (here a GIF) are kept as they came too.
+    QVERIFY(readRtf(rtfDocument("{\\pict\\pngblip\\picwgoal150\\pichgoal150 47494638396101000100800000000000ffffff"
+                                "21f90401000000002c00000000010001000002024401003b}"), &document));
+    pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY(pictures[0].format.property(RawPicture).toByteArray().startsWith("{\\pict\\pngblip"));
 }
 
 void tst_RtfReader::hyperlinks_data()

@@ -1195,11 +1195,7 @@ void tst_RtfWriter::roundTrip()
     auto read = newDocument(); // the same default font, as the editors have
     QVERIFY(readRtf(rtf, read.get()));
     // What the reader does not keep yet; each row shows it.
-    QEXPECT_FAIL("merged cells", "the reader does not read merged cells (\\clmgf, \\clvmgf)", Abort);
     QCOMPARE(read->toRawText(), document->toRawText());
-    QEXPECT_FAIL("roman lists", "the reader takes the first label \"i.\" for the letter i and starts at 9", Abort);
-    QEXPECT_FAIL("interrupted list", "the reader starts a new list after a paragraph outside the list", Abort);
-    QEXPECT_FAIL("list in a table", "the reader keeps no list inside a table cell", Abort);
     QEXPECT_FAIL("underline styles", "the reader reads every underline style as a single line", Abort);
     QCOMPARE(Snapshot::of(*read), Snapshot::of(*document));
     QCOMPARE(writeRtf(*read), rtf);
