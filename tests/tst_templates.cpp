@@ -216,12 +216,20 @@ void tst_Templates::unreadable()
         // Permissions do not stop root: load as an unprivileged user instead.
         probe.close();
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7755)));
+        // The build folder may be closed to that user: run a copy of this
+        // program from a folder it can enter.
+        QTemporaryDir programDir;
+        const QString program = programDir.filePath(u"loader"_s);
+        QVERIFY(QFile::setPermissions(programDir.path(), QFileDevice::Permissions(0x7755)));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        QVERIFY(QFile::setPermissions(program, QFileDevice::Permissions(0x7755)));
         QProcess child;
+        child.setWorkingDirectory(programDir.path());
         child.setChildProcessModifier([] {
             if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(3);
         });
-        child.start(QCoreApplication::applicationFilePath(), {u"--load-template"_s, dir.path()});
+        child.start(program, {u"--load-template"_s, dir.path()});
         QVERIFY(child.waitForFinished(30000));
         if (child.exitCode() == 3 || child.exitStatus() != QProcess::NormalExit)
             QSKIP("permissions do not apply and another user cannot be taken on");
