@@ -12,6 +12,7 @@
 #include "rtfwriter.h"
 #include "settings.h"
 #include "templates.h"
+#include "testfiles.h"
 #include "valuelisteditor.h"
 
 #include <QAbstractButton>
@@ -39,6 +40,7 @@
 #include <memory>
 
 using namespace fusato;
+using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 static const QString kFields = u"M.;DUPONT;Jean"_s;
@@ -100,18 +102,6 @@ static QStringList texts(const QList<Box> &boxes)
     for (const Box &box : boxes)
         result << box.text;
     return result;
-}
-
-static QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 static QStringList clipboardFormats()
@@ -215,18 +205,13 @@ QString tst_Program::setting(const QString &section, const QString &key) const
     return ReadSettingString(section, key, u"<absent>"_s, settingsFile());
 }
 
-// Makes every write of the settings file fail: read-only when permissions
-// bind, else (as root) a directory in its place.
+// Makes every write of the settings file fail, from an empty one if there
+// is none yet.
 bool tst_Program::blockSettingsWrites()
 {
     if (!QFileInfo::exists(settingsFile()) && !writeBytes(settingsFile(), "[OPTIONS]\n"))
         return false;
-    QFile::setPermissions(settingsFile(), QFile::ReadOwner | QFile::ReadGroup);
-    QFile probe(settingsFile());
-    if (!probe.open(QIODevice::ReadWrite))
-        return true;
-    probe.close();
-    return QFile::remove(settingsFile()) && QDir(m_dir->path()).mkdir(u"fusato.INI"_s);
+    return makeUnwritable(settingsFile());
 }
 
 QList<Box> tst_Program::start(const QString &fields)

@@ -5,6 +5,7 @@
 
 #include "richtextio.h"
 #include "settings.h"
+#include "testfiles.h"
 #include "xvfbserver.h"
 
 #include <QDeadlineTimer>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 static const QString kFields = u"M.;DUPONT;Jean"_s;
@@ -156,9 +158,7 @@ void tst_ProgramE2e::cleanup()
 
 bool tst_ProgramE2e::writeTemplate(int page)
 {
-    QFile file(programPath(u"fusato_%1.rtf"_s.arg(page)));
-    const QByteArray rtf = templateRtf(page);
-    return file.open(QIODevice::WriteOnly) && file.write(rtf) == rtf.size();
+    return writeBytes(programPath(u"fusato_%1.rtf"_s.arg(page)), templateRtf(page));
 }
 
 QString tst_ProgramE2e::templateText(int page) const
@@ -390,17 +390,8 @@ void tst_ProgramE2e::previewDoubleClickClosesAndKeepsTheLetter()
 void tst_ProgramE2e::unwritableSettingsKeepTemplates()
 {
     QVERIFY(writeTemplate(1));
-    // Read-only when permissions bind; for root, a directory in its place.
-    QFile settings(settingsFile());
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[OPTIONS]\nTAB=0\n");
-    settings.close();
-    QFile::setPermissions(settingsFile(), QFile::ReadOwner);
-    if (settings.open(QIODevice::ReadWrite)) {
-        settings.close();
-        QVERIFY(QFile::remove(settingsFile()));
-        QVERIFY(QDir(m_dir->path()).mkdir(u"fusato.INI"_s));
-    }
+    QVERIFY(writeBytes(settingsFile(), "[OPTIONS]\nTAB=0\n"));
+    QVERIFY(makeUnwritable(settingsFile()));
 
     QVERIFY(startProgram());
     QVERIFY(waitForClipboard(merged(1)));

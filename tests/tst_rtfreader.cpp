@@ -3,6 +3,7 @@
 #include "richtextio.h"
 #include "rtfreader.h"
 #include "rtfwriter.h"
+#include "testfiles.h"
 #include "textmodel.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QTextTable>
 
 using namespace fusato;
+using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(fusato::ParagraphIndents)
@@ -77,14 +79,6 @@ private Q_SLOTS:
 private:
     QDir m_corpus;
 };
-
-static QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 struct Picture
 {
@@ -187,9 +181,9 @@ void tst_RtfReader::corpus_data()
 void tst_RtfReader::corpus()
 {
     QFETCH(QString, path);
-    const QByteArray rtf = readFile(path);
+    const QByteArray rtf = readBytes(path);
     QVERIFY(!rtf.isEmpty());
-    const QByteArray expectedBytes = readFile(path + u".expected.txt"_s);
+    const QByteArray expectedBytes = readBytes(path + u".expected.txt"_s);
     QVERIFY2(!expectedBytes.isEmpty(), "no .expected.txt beside the file");
 
     QTextDocument document;
@@ -228,7 +222,7 @@ void tst_RtfReader::roundTrip()
 {
     QFETCH(QString, path);
     QTextDocument original;
-    QVERIFY(readRtf(readFile(path), &original));
+    QVERIFY(readRtf(readBytes(path), &original));
     const QByteArray written = writeRtf(original);
 
     QTextDocument copy;
@@ -322,7 +316,7 @@ static QTextBlock blockOf(const QTextDocument &document, const QString &text)
 void tst_RtfReader::readReplacesContent()
 {
     QTextDocument document;
-    QVERIFY(readRtf(readFile(QFINDTESTDATA("data/rtf/pictures.rtf")), &document));
+    QVERIFY(readRtf(readBytes(QFINDTESTDATA("data/rtf/pictures.rtf")), &document));
     const QUrl picture(picturesOf(document).value(0).format.name());
     QVERIFY(document.resource(QTextDocument::ImageResource, picture).isValid());
     QTextCursor(&document).insertTable(2, 2);
@@ -555,7 +549,7 @@ void tst_RtfReader::codePages()
     QFETCH(QString, family);
 
     QTextDocument document;
-    QVERIFY(readRtf(readFile(m_corpus.filePath(file)), &document));
+    QVERIFY(readRtf(readBytes(m_corpus.filePath(file)), &document));
     const QTextCharFormat format = formatOf(document, text);
     QVERIFY2(format.isValid(), qPrintable(document.toPlainText().left(300)));
     QCOMPARE(format.fontFamilies().toStringList(), QStringList{ family });
@@ -600,18 +594,18 @@ void tst_RtfReader::lists_data()
     };
 
     QTest::newRow("wordpad bullets and numbers")
-        << readFile(m_corpus.filePath(u"wordpad-riched20-bullets-pntext.rtf"_s))
+        << readBytes(m_corpus.filePath(u"wordpad-riched20-bullets-pntext.rtf"_s))
         << QStringList{ u"Paragraph"_s, item(u"Bullet"_s, disc, 0, {}, {}, 1, u'A'), item(u"Bullet 2"_s, disc, 0, {}, {}, 1, u'A'),
                         u"Paragraph 2"_s, item(u"List 1"_s, decimal, 0, {}, u"."_s, 1, u'B'),
                         item(u"List 2"_s, decimal, 0, {}, u"."_s, 1, u'B') };
     QTest::newRow("word listtable")
-        << readFile(m_corpus.filePath(u"openoffice34-german-lists.rtf"_s))
+        << readBytes(m_corpus.filePath(u"openoffice34-german-lists.rtf"_s))
         << QStringList{ u"A short ordered list:"_s, item(u"one"_s, decimal, 0, {}, u"."_s, 1, u'A'),
                         item(u"two"_s, decimal, 0, {}, u"."_s, 1, u'A'), item(u"three"_s, decimal, 0, {}, u"."_s, 1, u'A'),
                         u"A short unordered list:"_s, item(u"first"_s, disc, 0, {}, {}, 1, u'B'),
                         item(u"second"_s, disc, 0, {}, {}, 1, u'B'), item(u"third"_s, disc, 0, {}, {}, 1, u'B') };
     QTest::newRow("nested levels")
-        << readFile(m_corpus.filePath(u"textedit-nested-list.rtf"_s))
+        << readBytes(m_corpus.filePath(u"textedit-nested-list.rtf"_s))
         << QStringList{ item(u"one"_s, disc, 0, {}, {}, 1, u'A'), item(u"two"_s, disc, 0, {}, {}, 1, u'A'),
                         item(u"sub"_s, disc, 1, {}, {}, 1, u'B'), item(u"new list"_s, disc, 0, {}, {}, 1, u'C') };
     QTest::newRow("legacy letters and prefix")
@@ -722,11 +716,11 @@ void tst_RtfReader::tables_data()
     QTest::addColumn<QStringList>("outside");    // the paragraphs around the tables
 
     QTest::newRow("word 2003")
-        << readFile(m_corpus.filePath(u"word2003-lists-table.rtf"_s)) << 1
+        << readBytes(m_corpus.filePath(u"word2003-lists-table.rtf"_s)) << 1
         << QStringList{ u"Cell 1 / Cell 2|More in cell 2 / Cell 3"_s, u"Next row / Next row  / Next row"_s }
         << QList<qreal>{ 196.8, 196.8, 196.8 } << QStringList();
     QTest::newRow("wordpad")
-        << readFile(m_corpus.filePath(u"wordpad-msftedit-table.rtf"_s)) << 1
+        << readBytes(m_corpus.filePath(u"wordpad-msftedit-table.rtf"_s)) << 1
         << QStringList{ u"a / b"_s, u"c / d"_s, u"ä / ë"_s, u"ö / ü"_s } << QList<qreal>{ 319.2, 319.2 } << QStringList();
     QTest::newRow("uneven rows")
         << rtfDocument("before\\par\\trowd\\trleft-108\\cellx1392\\cellx2892\\intbl a\\cell b\\cell\\row"
@@ -834,7 +828,7 @@ static QList<Picture> picturesOf(const QTextDocument &document)
 
 void tst_RtfReader::pictures()
 {
-    const QByteArray rtf = readFile(QFINDTESTDATA("data/rtf/pictures.rtf"));
+    const QByteArray rtf = readBytes(QFINDTESTDATA("data/rtf/pictures.rtf"));
     QVERIFY(!rtf.isEmpty());
     QTextDocument document;
     QVERIFY(readRtf(rtf, &document));
@@ -869,7 +863,7 @@ void tst_RtfReader::pictures()
 void tst_RtfReader::standInPictures()
 {
     // Three WordPad WMF pictures; then Word's PNG with its WMF fallback.
-    const QByteArray wordpad = readFile(m_corpus.filePath(u"wordpad-msftedit-wmf-pictures.rtf"_s));
+    const QByteArray wordpad = readBytes(m_corpus.filePath(u"wordpad-msftedit-wmf-pictures.rtf"_s));
     QTextDocument document;
     QVERIFY(readRtf(wordpad, &document));
     QList<Picture> pictures = picturesOf(document);
@@ -887,7 +881,7 @@ void tst_RtfReader::standInPictures()
         QCOMPARE(picture.format.height(), goal.captured(2).toInt() / 15.0);
     }
 
-    QVERIFY(readRtf(readFile(m_corpus.filePath(u"word-png-picture-fields.rtf"_s)), &document));
+    QVERIFY(readRtf(readBytes(m_corpus.filePath(u"word-png-picture-fields.rtf"_s)), &document));
     pictures = picturesOf(document);
     QCOMPARE(pictures.size(), 2);
     for (const Picture &picture : std::as_const(pictures)) {
@@ -919,9 +913,9 @@ void tst_RtfReader::hyperlinks_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("href");
 
-    QTest::newRow("word") << readFile(m_corpus.filePath(u"word-png-picture-fields.rtf"_s))
+    QTest::newRow("word") << readBytes(m_corpus.filePath(u"word-png-picture-fields.rtf"_s))
                           << u"Text here with hyperlink"_s << u"https://www.uva.nl/"_s;
-    QTest::newRow("wordpad") << readFile(m_corpus.filePath(u"wordpad-msftedit-hyperlink-line.rtf"_s))
+    QTest::newRow("wordpad") << readBytes(m_corpus.filePath(u"wordpad-msftedit-hyperlink-line.rtf"_s))
                              << u"pro"_s << u"https://github.com/tbluemel/rtf.js"_s;
     QTest::newRow("bookmark") << rtfDocument("{\\field{\\*\\fldinst HYPERLINK \"http://a.b/c\" \\\\l \"top\"}{\\fldrslt link}} after")
                               << u"link"_s << u"http://a.b/c#top"_s;
@@ -1010,7 +1004,7 @@ void tst_RtfReader::truncated_data()
     QTest::addColumn<QByteArray>("bytes");
     const QStringList files = m_corpus.entryList({ u"*.rtf"_s }, QDir::Files, QDir::Name);
     for (const QString &file : files) {
-        const QByteArray rtf = readFile(m_corpus.filePath(file));
+        const QByteArray rtf = readBytes(m_corpus.filePath(file));
         QRandomGenerator random(uint(qHash(file)));
         const qsizetype cuts[] = { 1, 5, 6, rtf.size() / 7, rtf.size() / 3, rtf.size() / 2,
                                    rtf.size() - 2, qsizetype(random.bounded(int(rtf.size()))),

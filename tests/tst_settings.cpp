@@ -2,6 +2,7 @@
 #include "integertext.h"
 #include "settings.h"
 #include "splitstring.h"
+#include "testfiles.h"
 #include "windowframe.h"
 #include "windowgeometry.h"
 
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QRect>
 #include <QScreen>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 using namespace fusato;
+using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 class tst_Settings : public QObject
@@ -111,23 +112,6 @@ void tst_Settings::splitString()
     QFETCH(QString, text);
     QFETCH(QStringList, parts);
     QCOMPARE(SplitString(text, u":"_s), parts);
-}
-
-static QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-static QByteArray utf16le(const QString &text)
-{
-    return QStringEncoder(QStringConverter::Utf16LE)(text);
 }
 
 // Lines of a file that are not blank.
@@ -228,7 +212,7 @@ void tst_Settings::read_data()
         << QByteArray("\xEF\xBB\xBF[TITRE]\nTAB1=Échographie\n") << u"TITRE"_s << u"TAB1"_s
         << u"Échographie"_s;
     QTest::newRow("UTF-16 LE with a byte-order mark")
-        << QByteArray("\xFF\xFE" + utf16le(u"[TITRE]\r\nTAB1=Écho\r\n"_s))
+        << QByteArray("\xFF\xFE" + encoded(QStringConverter::Utf16LE, u"[TITRE]\r\nTAB1=Écho\r\n"_s))
         << u"TITRE"_s << u"TAB1"_s << u"Écho"_s;
     QTest::newRow("null byte in the file")
         << QByteArray("[TITRE]\nTAB1=a\0b\nTAB2=c\n", 23) << u"TITRE"_s << u"TAB2"_s << u"c"_s;

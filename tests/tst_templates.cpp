@@ -4,6 +4,7 @@
 #include "settings.h"
 #include "templates.h"
 #include "templatesave.h"
+#include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -29,6 +29,7 @@
 #endif
 
 using namespace fusato;
+using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 class tst_Templates : public QObject
@@ -54,26 +55,9 @@ private Q_SLOTS:
     void saveAction();
 };
 
-static QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-static bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 static QStringList entries(const QString &directory)
 {
     return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
-static QByteArray encoded(QStringConverter::Encoding encoding, const QString &text)
-{
-    return QStringEncoder(encoding).encode(text);
 }
 
 static QString systemReason(int error)
