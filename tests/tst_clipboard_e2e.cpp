@@ -3,25 +3,21 @@
 // program has ended, and the process that keeps it ends once another
 // program takes the clipboard. In no other case does a process linger.
 
-#include <QDeadlineTimer>
-#include <QDir>
+#include "testprocesses.h"
+#include "xvfbserver.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
 #include <xcb/xcb.h>
 
 #include <csignal>
-#include <cstddef>
 #include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
+using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 class tst_ClipboardE2e : public QObject
@@ -37,7 +33,6 @@ private Q_SLOTS:
     void keeperEndsWithTheServer();
 
 private:
-    QProcessEnvironment environment(const QString &platform) const;
     bool startDriver(const QStringList &arguments, const QString &platform = u"xcb"_s);
     bool endDriver();
     QByteArray paste(const QString &target) const;
@@ -46,30 +41,10 @@ private:
     bool waitForNoKeeper(int milliseconds) const;
     QList<qint64> waitForKeeper(int milliseconds) const;
 
-    QProcess m_server;
-    QString m_display;
+    XvfbServer m_server;
     QProcess m_driver;
     QProcess m_otherProgram;
 };
-
-// A display is taken when its socket exists here or its abstract socket
-// answers.
-static bool displayInUse(int display)
-{
-    const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(display);
-    if (QFileInfo::exists(QString::fromLatin1(path)) || QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(display)))
-        return true;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return true;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path.constData(), size_t(path.size()));
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-    const bool answered = ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
-    ::close(fd);
-    return answered;
-}
 
 // What a failed count shows of the processes found.
 static QByteArray describe(const QList<qint64> &pids)
@@ -90,92 +65,43 @@ static QString keeperPath()
 
 void tst_ClipboardE2e::initTestCase()
 {
-    for (const char *tool : {"Xvfb", "xclip"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            QFAIL(qPrintable(u"%1 is missing: run scripts/install-deps --test"_s.arg(QString::fromLatin1(tool))));
-    }
+    const QString missing = missingProgram({u"Xvfb"_s, u"xclip"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(QFileInfo::exists(keeperPath()));
-    // Machines shared through one network namespace see each other's
-    // abstract X sockets but not each other's lock files, so -displayfd
-    // alone may pick a display that a client would then reach elsewhere: try
-    // numbers nobody answers on, and let -displayfd tell when it is ready.
-    for (int attempt = 0; attempt < 10 && m_display.isEmpty(); ++attempt) {
-        const int display = 200 + QRandomGenerator::global()->bounded(30000);
-        if (displayInUse(display))
-            continue;
-        m_server.start(u"Xvfb"_s, {u':' + QString::number(display), u"-displayfd"_s, u"1"_s, u"-nolisten"_s,
-                                   u"tcp"_s, u"-noreset"_s, u"-screen"_s, u"0"_s, u"1024x768x24"_s});
-        if (!m_server.waitForStarted(10000))
-            continue;
-        QByteArray ready;
-        const QDeadlineTimer deadline(15000);
-        while (!ready.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
-            m_server.waitForReadyRead(100);
-            ready += m_server.readAllStandardOutput();
-        }
-        if (ready.contains('\n'))
-            m_display = u':' + QString::number(display);
-        else if (m_server.state() != QProcess::NotRunning)
-            m_server.kill(), m_server.waitForFinished();
-    }
-    QVERIFY2(!m_display.isEmpty(), "no X server could be started");
+    QString error;
+    QVERIFY2(m_server.start({u"1024x768x24"_s}, &error), qPrintable(error));
 }
 
 void tst_ClipboardE2e::cleanupTestCase()
 {
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-    }
+    m_server.stop();
 }
 
 void tst_ClipboardE2e::cleanup()
 {
-    for (QProcess *process : {&m_driver, &m_otherProgram}) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
+    killProcess(m_driver, 5000);
+    killProcess(m_otherProgram, 5000);
     // Leave no keeper behind for the next case, even after a failure.
-    if (m_server.state() == QProcess::Running)
+    if (m_server.isRunning())
         takeClipboard("fin");
     if (!waitForNoKeeper(5000)) {
         for (const qint64 pid : keepers())
             ::kill(pid_t(pid), SIGKILL);
     }
-    if (m_otherProgram.state() != QProcess::NotRunning) {
-        m_otherProgram.kill();
-        m_otherProgram.waitForFinished(5000);
-    }
-}
-
-QProcessEnvironment tst_ClipboardE2e::environment(const QString &platform) const
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_s, m_display);
-    env.insert(u"QT_QPA_PLATFORM"_s, platform);
-    env.remove(u"XAUTHORITY"_s);
-    return env;
+    killProcess(m_otherProgram, 5000);
 }
 
 bool tst_ClipboardE2e::startDriver(const QStringList &arguments, const QString &platform)
 {
-    m_driver.setProcessEnvironment(environment(platform));
+    m_driver.setProcessEnvironment(m_server.environment(platform));
     m_driver.setProcessChannelMode(QProcess::SeparateChannels);
     m_driver.start(QStringLiteral(FUSATO_CLIPBOARD_DRIVER), arguments);
     if (!m_driver.waitForStarted(10000))
         return false;
-    QByteArray said;
-    const QDeadlineTimer deadline(20000);
-    while (!said.contains("ready\n") && !deadline.hasExpired() && m_driver.state() == QProcess::Running) {
-        m_driver.waitForReadyRead(100);
-        said += m_driver.readAllStandardOutput();
-    }
-    if (!said.contains("ready\n"))
-        qWarning("driver: %s", m_driver.readAllStandardError().constData());
-    return said.contains("ready\n");
+    if (waitForOutput(m_driver, "ready\n", 20000))
+        return true;
+    qWarning("driver: %s", m_driver.readAllStandardError().constData());
+    return false;
 }
 
 bool tst_ClipboardE2e::endDriver()
@@ -188,25 +114,14 @@ bool tst_ClipboardE2e::endDriver()
 
 QByteArray tst_ClipboardE2e::paste(const QString &target) const
 {
-    QProcess xclip;
-    xclip.setProcessEnvironment(environment(u"xcb"_s));
-    xclip.start(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, target});
-    if (!xclip.waitForFinished(10000)) {
-        xclip.kill();
-        xclip.waitForFinished();
-        return {};
-    }
-    return xclip.readAllStandardOutput();
+    return pasteClipboard(m_server.environment(), target, 10000);
 }
 
 // Another program copies some text: xclip holds the clipboard until killed.
 bool tst_ClipboardE2e::takeClipboard(const QByteArray &text)
 {
-    if (m_otherProgram.state() != QProcess::NotRunning) {
-        m_otherProgram.kill();
-        m_otherProgram.waitForFinished(5000);
-    }
-    m_otherProgram.setProcessEnvironment(environment(u"xcb"_s));
+    killProcess(m_otherProgram, 5000);
+    m_otherProgram.setProcessEnvironment(m_server.environment());
     m_otherProgram.start(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s, u"-quiet"_s});
     if (!m_otherProgram.waitForStarted(5000))
         return false;
@@ -214,30 +129,20 @@ bool tst_ClipboardE2e::takeClipboard(const QByteArray &text)
     if (!m_otherProgram.waitForBytesWritten(5000))
         return false;
     m_otherProgram.closeWriteChannel();
-    const QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        if (paste(u"UTF8_STRING"_s) == text)
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return waitFor([&] { return paste(u"UTF8_STRING"_s) == text; }, 10000);
 }
 
-static bool runsKeeper(const QString &pid)
-{
-    return QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget() == keeperPath();
-}
-
-static QString parentOf(const QString &pid)
+// 0 when unknown.
+static qint64 parentOf(qint64 pid)
 {
     QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
-        return {};
+        return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith("PPid:"))
-            return QString::fromLatin1(line.mid(5).trimmed());
+            return line.mid(5).trimmed().toLongLong();
     }
-    return {};
+    return 0;
 }
 
 // The keepers serving our display, found by their executable. A child that
@@ -246,16 +151,12 @@ static QString parentOf(const QString &pid)
 QList<qint64> tst_ClipboardE2e::keepers() const
 {
     QList<qint64> pids;
-    const QByteArray display = "DISPLAY=" + m_display.toLatin1();
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
+    const QString keeper = keeperPath();
+    const QByteArray display = "DISPLAY=" + m_server.display().toLatin1();
+    for (const qint64 pid : processesRunning(keeper)) {
+        if (runsExecutable(parentOf(pid), keeper))
             continue;
-        if (!runsKeeper(entry) || runsKeeper(parentOf(entry)))
-            continue;
-        QFile environ(u"/proc/%1/environ"_s.arg(entry));
+        QFile environ(u"/proc/%1/environ"_s.arg(pid));
         if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
             pids.append(pid);
     }
@@ -264,25 +165,15 @@ QList<qint64> tst_ClipboardE2e::keepers() const
 
 bool tst_ClipboardE2e::waitForNoKeeper(int milliseconds) const
 {
-    const QDeadlineTimer deadline(milliseconds);
-    while (!keepers().isEmpty()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
+    return waitFor([this] { return keepers().isEmpty(); }, milliseconds);
 }
 
 // The program waits a bounded time for its keeper; a loaded machine may
 // start it a little later.
 QList<qint64> tst_ClipboardE2e::waitForKeeper(int milliseconds) const
 {
-    const QDeadlineTimer deadline(milliseconds);
-    QList<qint64> found = keepers();
-    while (found.isEmpty() && !deadline.hasExpired()) {
-        QThread::msleep(50);
-        found = keepers();
-    }
+    QList<qint64> found;
+    waitFor([&] { return !(found = keepers()).isEmpty(); }, milliseconds);
     return found;
 }
 
@@ -342,8 +233,8 @@ void tst_ClipboardE2e::noProcessLingers()
     // looks for before handing the clipboard over at exit.
     xcb_connection_t *manager = nullptr;
     if (clipboardManager) {
-        manager = xcb_connect(m_display.toLatin1().constData(), nullptr);
-        QVERIFY2(!xcb_connection_has_error(manager), qPrintable(u"error %1 on %2"_s.arg(xcb_connection_has_error(manager)).arg(m_display)));
+        manager = xcb_connect(m_server.display().toLatin1().constData(), nullptr);
+        QVERIFY2(!xcb_connection_has_error(manager), qPrintable(u"error %1 on %2"_s.arg(xcb_connection_has_error(manager)).arg(m_server.display())));
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(manager)).data;
         const xcb_window_t window = xcb_generate_id(manager);
         xcb_create_window(manager, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
@@ -371,14 +262,9 @@ void tst_ClipboardE2e::keeperEndsWithTheServer()
     QVERIFY(endDriver());
     const QList<qint64> pids = waitForKeeper(5000);
     QVERIFY2(pids.size() == 1, describe(pids).constData());
-    m_server.terminate();
-    QVERIFY(m_server.waitForFinished(10000));
-    const QDeadlineTimer deadline(10000);
+    QVERIFY(m_server.stop());
     // A keeper that has ended has no executable any more, even unreaped.
-    auto alive = [&] { return runsKeeper(QString::number(pids.first())); };
-    while (alive() && !deadline.hasExpired())
-        QThread::msleep(50);
-    QVERIFY(!alive());
+    QVERIFY(waitFor([&] { return !runsExecutable(pids.first(), keeperPath()); }, 10000));
 }
 
 QTEST_GUILESS_MAIN(tst_ClipboardE2e)

@@ -6,21 +6,17 @@
 #include "richtextio.h"
 #include "settings.h"
 #include "testfiles.h"
+#include "testprocesses.h"
 #include "xvfbserver.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QThread>
 
-#include <functional>
 #include <memory>
 
 using namespace fusato::test;
@@ -60,18 +56,6 @@ static QString merged(int page)
     }
 }
 
-// Waits until condition holds, looking every 50 ms.
-static bool waitFor(const std::function<bool()> &condition, int milliseconds)
-{
-    const QDeadlineTimer deadline(milliseconds);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 class tst_ProgramE2e : public QObject
 {
     Q_OBJECT
@@ -95,14 +79,13 @@ private:
     bool writeTemplate(int page);
     QString templateText(int page) const;
 
-    QByteArray tool(const QString &program, const QStringList &arguments, int *exitCode = nullptr) const;
     QByteArray xdotool(const QStringList &arguments, int *exitCode = nullptr) const
     {
-        return tool(u"xdotool"_s, arguments, exitCode);
+        return runProgram(m_server.environment(), u"xdotool"_s, arguments, 30000, exitCode);
     }
     QByteArray paste(const QString &target) const
     {
-        return tool(u"xclip"_s, {u"-o"_s, u"-selection"_s, u"clipboard"_s, u"-t"_s, target});
+        return pasteClipboard(m_server.environment(), target, 30000);
     }
     bool waitForClipboard(const QString &text);
     bool takeClipboard();
@@ -124,10 +107,8 @@ private:
 
 void tst_ProgramE2e::initTestCase()
 {
-    for (const char *name : {"Xvfb", "xdotool", "xclip"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
-            QFAIL(qPrintable(u"%1 is missing: run scripts/install-deps --test"_s.arg(QString::fromLatin1(name))));
-    }
+    const QString missing = missingProgram({u"Xvfb"_s, u"xdotool"_s, u"xclip"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QString error;
     QVERIFY2(m_server.start({u"1920x1080x24"_s}, &error), qPrintable(error));
 }
@@ -145,10 +126,7 @@ void tst_ProgramE2e::init()
 
 void tst_ProgramE2e::cleanup()
 {
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished(10000);
-    }
+    killProcess(m_program, 10000);
     // Another program copies: the keeper of the last letter, if any, ends.
     takeClipboard();
     QVERIFY2(waitFor([this] { return keepers().isEmpty(); }, 10000), "a clipboard keeper lingers");
@@ -168,23 +146,6 @@ QString tst_ProgramE2e::templateText(int page) const
     if (!file.open(QIODevice::ReadOnly) || !fusato::loadRichText(file.readAll(), &document))
         return u"<unreadable>"_s;
     return document.toPlainText();
-}
-
-QByteArray tst_ProgramE2e::tool(const QString &program, const QStringList &arguments, int *exitCode) const
-{
-    QProcess process;
-    process.setProcessEnvironment(m_server.environment());
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        if (exitCode)
-            *exitCode = -1;
-        return {};
-    }
-    if (exitCode)
-        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return process.readAllStandardOutput();
 }
 
 bool tst_ProgramE2e::waitForClipboard(const QString &text)
@@ -277,20 +238,7 @@ bool tst_ProgramE2e::click(QPoint position, int count)
 // The keepers that our copy of the program started, found by their executable.
 QList<qint64> tst_ProgramE2e::keepers() const
 {
-    QList<qint64> pids;
-    const QString keeper = QFileInfo(programPath(u"fusato-clipboard"_s)).canonicalFilePath();
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QString exe = QFileInfo(u"/proc/%1/exe"_s.arg(entry)).symLinkTarget();
-        exe.remove(u" (deleted)"_s);
-        if (!keeper.isEmpty() && exe == keeper)
-            pids.append(pid);
-    }
-    return pids;
+    return processesRunning(QFileInfo(programPath(u"fusato-clipboard"_s)).canonicalFilePath());
 }
 
 // Started with the fields, the program previews every stored template and

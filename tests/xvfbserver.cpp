@@ -1,6 +1,7 @@
 #include "xvfbserver.h"
 
-#include <QDeadlineTimer>
+#include "testprocesses.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -64,13 +65,7 @@ bool XvfbServer::start(const QStringList &screens, QString *errorMessage)
                                   + screenArguments);
         if (!m_process.waitForStarted(10000))
             continue;
-        QByteArray ready;
-        const QDeadlineTimer deadline(30000);
-        while (!ready.contains('\n') && !deadline.hasExpired() && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(100);
-            ready += m_process.readAllStandardOutput();
-        }
-        if (ready.contains('\n'))
+        if (fusato::test::waitForOutput(m_process, "\n", 30000))
             m_display = u':' + QString::number(display);
         else
             stop();
@@ -82,15 +77,16 @@ bool XvfbServer::start(const QStringList &screens, QString *errorMessage)
     return true;
 }
 
-void XvfbServer::stop()
+bool XvfbServer::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
-        return;
+        return true;
     m_process.terminate();
     if (!m_process.waitForFinished(5000)) {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+    return m_process.state() == QProcess::NotRunning;
 }
 
 QProcessEnvironment XvfbServer::environment(const QString &platform) const

@@ -17,7 +17,8 @@ public:
     // screens: one "WIDTHxHEIGHTxDEPTH" per screen. False with a reason when
     // Xvfb is missing or gives no display.
     bool start(const QStringList &screens, QString *errorMessage);
-    void stop();
+    // False when the server would not end, even killed.
+    bool stop();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
     // ":N", for DISPLAY.
