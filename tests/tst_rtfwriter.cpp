@@ -70,25 +70,15 @@ bool isBalanced(const QByteArray &rtf)
     return false;
 }
 
-QByteArray pngBytes(QSize size, QColor colour)
+// A picture of one colour, in an image file format such as "PNG".
+QByteArray encoded(const char *format, QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QByteArray jpegBytes(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -515,17 +505,6 @@ void interruptedList(QTextDocument *document)
     setParagraphIndents(blockFormat, {720, -360, 0}, true);
     cursor.setBlockFormat(blockFormat);
     cursor.insertText(u"three"_s);
-}
-
-QByteArray encoded(const char *format, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 void pictures(QTextDocument *document)
@@ -1075,8 +1054,8 @@ void tst_RtfWriter::pictures_data()
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QByteArray>("original"); // the bytes to find again, if the resource has them
 
-    const QByteArray png = pngBytes({30, 20}, Qt::red);
-    const QByteArray jpeg = jpegBytes({16, 8});
+    const QByteArray png = encoded("PNG", {30, 20}, Qt::red);
+    const QByteArray jpeg = encoded("JPEG", {16, 8}, Qt::blue);
     QTest::newRow("png bytes") << QVariant(png) << QByteArray("\\pngblip") << QSize(30, 20) << png;
     QTest::newRow("jpeg bytes") << QVariant(jpeg) << QByteArray("\\jpegblip") << QSize(16, 8) << jpeg;
 
@@ -1268,7 +1247,7 @@ void tst_RtfWriter::clipboardPicture()
 {
     auto document = newDocument();
     QTextCursor(document.get()).insertText(u"logo"_s);
-    const QByteArray png = pngBytes({5, 4}, Qt::red);
+    const QByteArray png = encoded("PNG", {5, 4}, Qt::red);
     insertPicture(document.get(), u"logo \"1\".png"_s, png);
 
     const std::unique_ptr<QMimeData> payload(createClipboardPayload(*document));
