@@ -59,6 +59,9 @@ static double median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
+    // Documents need fonts, not a screen: run anywhere, display or not.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const std::unique_ptr<QTextDocument> source = makeTemplate();
     FieldTable fields;
