@@ -6,6 +6,8 @@
 
 namespace fusato::test {
 
+using namespace Qt::StringLiterals;
+
 QByteArray readBytes(const QString &path)
 {
     QFile file(path);
@@ -31,6 +33,22 @@ bool makeUnwritable(const QString &path)
         return true;
     probe.close();
     return QFile::remove(path) && QDir().mkdir(path);
+}
+
+QString rtfCorpusDirectory(const QString &builtIn, QString *problem)
+{
+    const QString fromEnvironment = qEnvironmentVariable("FUSATO_RTF_CORPUS");
+    const QDir corpus(fromEnvironment.isEmpty() ? builtIn : fromEnvironment);
+    if (corpus.exists() && !corpus.entryList({u"*.rtf"_s}, QDir::Files).isEmpty())
+        return corpus.absolutePath();
+    if (problem) {
+        *problem = u"No RTF corpus in \"%1\" (%2). Set the environment variable "
+                   "FUSATO_RTF_CORPUS, or the CMake cache variable of that name, to the "
+                   "folder of the real-world RTF files and their .expected.txt."_s
+                       .arg(corpus.absolutePath(), fromEnvironment.isEmpty() ? u"built-in path"_s
+                                                                           : u"from FUSATO_RTF_CORPUS"_s);
+    }
+    return {};
 }
 
 } // namespace fusato::test

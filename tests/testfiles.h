@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QStringConverter>
 
@@ -16,5 +17,11 @@ QByteArray encoded(QStringConverter::Encoding encoding, const QString &text);
 // Makes every write to the existing file at path fail: read-only where
 // permissions bind, else (as root) a directory in its place.
 bool makeUnwritable(const QString &path);
+
+// The folder of real-world RTF files, each beside its .expected.txt: the
+// FUSATO_RTF_CORPUS environment variable when set, else builtIn. Empty, with
+// a message saying where it looked and how to point elsewhere, when the
+// folder holds no RTF file.
+QString rtfCorpusDirectory(const QString &builtIn, QString *problem);
 
 } // namespace fusato::test

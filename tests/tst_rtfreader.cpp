@@ -121,18 +121,10 @@ static QString withoutListLabels(QString text)
 
 void tst_RtfReader::initTestCase()
 {
-    const QByteArray fromEnvironment = qgetenv("FUSATO_RTF_CORPUS");
-    const QString path = fromEnvironment.isEmpty() ? QStringLiteral(FUSATO_RTF_CORPUS)
-                                                   : QString::fromLocal8Bit(fromEnvironment);
-    m_corpus = QDir(path);
-    if (!m_corpus.exists() || m_corpus.entryList({ u"*.rtf"_s }, QDir::Files).isEmpty()) {
-        QFAIL(qPrintable(u"No RTF corpus in \"%1\" (%2). Set the environment variable "
-                         "FUSATO_RTF_CORPUS, or the CMake cache variable of that name, to the "
-                         "folder of the real-world RTF files and their .expected.txt."_s
-                             .arg(m_corpus.absolutePath(),
-                                  fromEnvironment.isEmpty() ? u"built-in path"_s
-                                                            : u"from FUSATO_RTF_CORPUS"_s)));
-    }
+    QString problem;
+    m_corpus = QDir(test::rtfCorpusDirectory(QStringLiteral(FUSATO_RTF_CORPUS), &problem));
+    if (!problem.isEmpty())
+        QFAIL(qPrintable(problem));
 }
 
 void tst_RtfReader::plainText_data()

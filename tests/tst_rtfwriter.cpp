@@ -2,6 +2,7 @@
 #include "picturedata.h"
 #include "rtfreader.h"
 #include "rtfwriter.h"
+#include "testfiles.h"
 #include "textmodel.h"
 
 #include <QBuffer>
@@ -564,6 +565,7 @@ class tst_RtfWriter : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void escaping_data();
     void escaping();
     void sevenBitOutput();
@@ -594,6 +596,9 @@ private Q_SLOTS:
 
     void clipboardPayload();
     void clipboardPicture();
+
+private:
+    QDir m_corpus;
 };
 
 Q_DECLARE_METATYPE(DocumentBuilder)
@@ -1180,14 +1185,20 @@ void tst_RtfWriter::roundTrip()
     QCOMPARE(writeRtf(*read), rtf);
 }
 
+void tst_RtfWriter::initTestCase()
+{
+    QString problem;
+    m_corpus = QDir(test::rtfCorpusDirectory(QStringLiteral(FUSATO_RTF_CORPUS), &problem));
+    if (!problem.isEmpty())
+        QFAIL(qPrintable(problem));
+}
+
 void tst_RtfWriter::corpusRoundTrip_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir corpus(QStringLiteral(FUSATO_RTF_CORPUS));
-    const QStringList files = corpus.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name);
-    QVERIFY2(!files.isEmpty(), FUSATO_RTF_CORPUS);
+    const QStringList files = m_corpus.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name);
     for (const QString &file : files)
-        QTest::newRow(qPrintable(file)) << corpus.filePath(file);
+        QTest::newRow(qPrintable(file)) << m_corpus.filePath(file);
 }
 
 // Documents read from real-world RTF keep what they hold through our writer
