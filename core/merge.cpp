@@ -2,6 +2,8 @@
 
 #include "fieldtable.h"
 #include "placeholder.h"
+#include "richtextio.h"
+#include "rtfwriter.h"
 
 #include <QList>
 #include <QTextBlock>
@@ -90,6 +92,38 @@ MergeResult replaceAll(QTextDocument *document, const QString &search, const QSt
     replaceAt(cursor, positions, int(search.size()), value);
     cursor.endEditBlock();
     result.replacements = int(positions.size());
+    return result;
+}
+
+QFont letterFont()
+{
+    QFont font(QStringLiteral("Tahoma"), 8);
+    font.setStyleStrategy(QFont::PreferQuality);
+    return font;
+}
+
+bool copyThroughRtf(const QTextDocument &source, QTextDocument *destination, QString *errorMessage)
+{
+    const QByteArray rtf = writeRtf(source);
+    if (rtf.isEmpty()) {
+        if (errorMessage)
+            *errorMessage = saveErrorMessage();
+        return false;
+    }
+    if (!loadRichText(rtf, destination)) {
+        if (errorMessage)
+            *errorMessage = loadErrorMessage();
+        return false;
+    }
+    return true;
+}
+
+LetterResult mergeLetter(const QTextDocument &templateDocument, QTextDocument *letter, const FieldTable &fields,
+                         const BeforeFirstReplacement &beforeFirstReplacement)
+{
+    LetterResult result;
+    if (copyThroughRtf(templateDocument, letter, &result.errorMessage))
+        result.merge = mergeFields(letter, fields, beforeFirstReplacement);
     return result;
 }
 
