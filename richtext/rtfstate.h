@@ -72,10 +72,13 @@ struct CharState
     friend bool operator==(const CharState &, const CharState &) = default;
 };
 
+// Looked up for every run of text: the fields packed in a few words.
 inline size_t qHash(const CharState &s, size_t seed = 0)
 {
-    return qHashMulti(seed, s.font, s.halfPoints, s.colour, s.background, s.link, s.letterSpacing,
-                      s.vertical, int(s.underline), s.bold, s.italic, s.strike, s.caps, s.smallCaps, s.hidden);
+    const auto pair = [](int high, int low) { return quint64(quint32(high)) << 32 | quint32(low); };
+    const int flags = int(quint8(s.vertical)) | int(s.underline) << 8 | s.bold << 16 | s.italic << 17
+        | s.strike << 18 | s.caps << 19 | s.smallCaps << 20 | s.hidden << 21;
+    return qHashMulti(seed, pair(s.font, s.halfPoints), pair(s.colour, s.background), pair(s.link, s.letterSpacing), flags);
 }
 
 // The tab stop that the next \tx sets.

@@ -1,7 +1,13 @@
 #include "rtftokenizer.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace fusato::rtf {
 
@@ -40,6 +46,20 @@ Token Tokenizer::next()
     }
     if (c != '\\') {
         const qsizetype start = m_pos;
+        // Text is most of a document: looked through sixteen bytes at a time.
+#if defined(__SSE2__) || defined(_M_X64)
+        while (m_size - m_pos >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + m_pos));
+            const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\')),
+                                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{'))),
+                                               _mm_cmpeq_epi8(bytes, _mm_set1_epi8('}')));
+            if (const int mask = _mm_movemask_epi8(stops)) {
+                m_pos += qCountTrailingZeroBits(quint32(mask));
+                break;
+            }
+            m_pos += 16;
+        }
+#endif
         while (m_pos < m_size && m_data[m_pos] != '\\' && m_data[m_pos] != '{' && m_data[m_pos] != '}')
             ++m_pos;
         token.type = Token::Type::Text;

@@ -1,33 +1,12 @@
 #include "rtfvocabulary.h"
 
-#include <array>
-
 using namespace Qt::StringLiterals;
 
 namespace fusato {
 
-// 0x80 to 0x9F; the rest of the code page is Latin-1.
-static constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 QChar windows1252Char(uchar byte)
 {
     return QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
-}
-
-int windows1252Byte(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return c;
-    for (int i = 0; i < 32; ++i) {
-        if (kWindows1252High[i] == c)
-            return 0x80 + i;
-    }
-    return -1;
 }
 
 QString decodeWindows1252(QByteArrayView bytes)

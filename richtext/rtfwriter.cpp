@@ -275,12 +275,30 @@ static char *escapeText(char *p, QStringView text, TextKind kind)
 }
 
 // Whether text holds East Asian characters: from the CJK radicals to the
-// Hangul syllables, and the compatibility and full-width forms.
+// Hangul syllables, the compatibility ideographs and the full-width forms
+// (not Qt's frame marks, U+FDD0 and U+FDD1).
+static bool isEastAsian(char16_t c)
+{
+    return (c >= 0x2E80 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0);
+}
+
 static bool hasEastAsianText(QStringView text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return (c.unicode() >= 0x2E80 && c.unicode() < 0xD800) || (c.unicode() >= 0xF900 && c.unicode() < 0xFFF0);
-    });
+    const char16_t *it = text.utf16();
+    const char16_t *const end = it + text.size();
+#if defined(__SSE2__) || defined(_M_X64)
+    // Thirty-two characters at a time: none from U+2E80 up, the usual case.
+    const __m128i limit = _mm_set1_epi16(0x2E7F);
+    const auto above = [&limit](const char16_t *units) {
+        return _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(units)), limit);
+    };
+    for (; end - it >= 32; it += 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(above(it), above(it + 8)), _mm_or_si128(above(it + 16), above(it + 24)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF && std::any_of(it, it + 32, isEastAsian))
+            return true;
+    }
+#endif
+    return std::any_of(it, end, isEastAsian);
 }
 
 static void putEscaped(ByteSink &out, QStringView text, TextKind kind)
@@ -469,6 +487,7 @@ private:
     };
 
     int fontIndex(const QString &name, bool symbol = false, QFont::StyleHint family = QFont::AnyStyle);
+    void putRunProperties(const RunFormat &run);
     int colourIndex(const QColor &colour);
     const RunFormat &runFormat(int formatIndex);
     ListInfo &listInfo(const QTextList *list);
@@ -490,6 +509,7 @@ private:
     const QTextDocument &m_document;
     const QString m_text; // positions as in the document
     const QList<QTextFormat> m_formats;
+    QList<bool> m_eastAsianRuns; // by run id: some text written so is East Asian
     const qreal m_indentWidth;
     QString m_defaultFamily;
     int m_defaultHalfPoints = kDefaultHalfPoints;
@@ -530,6 +550,32 @@ RtfWriter::RtfWriter(const QTextDocument &document)
     if (points > 0)
         m_defaultHalfPoints = qMax(1, qRound(points * 2));
     fontIndex(m_defaultFamily, false, font.styleHint()); // \f0, the \deff
+
+    // Runs of East Asian text name their font for those characters too
+    // (\dbch), which readers that tell the scripts apart draw them in.
+    // Decided for all the runs written alike, so that the output depends
+    // neither on how the document split its text nor on its formats' count.
+    if (!hasEastAsianText(m_text))
+        return;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        qsizetype position = block.position();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (hasEastAsianText(QStringView(m_text).sliced(position, fragment.length()))) {
+                const int id = runFormat(fragment.charFormatIndex()).id;
+                m_eastAsianRuns.resize(qMax(m_eastAsianRuns.size(), qsizetype(id) + 1));
+                m_eastAsianRuns[id] = true;
+            }
+            position += fragment.length();
+        }
+    }
+}
+
+inline void RtfWriter::putRunProperties(const RunFormat &run)
+{
+    m_body.put(m_runProperties.at(run.id));
+    if (!m_eastAsianRuns.isEmpty() && run.id < m_eastAsianRuns.size() && m_eastAsianRuns.at(run.id))
+        m_body.put("\\dbch\\f"sv, run.font);
 }
 
 // One entry for each name; its family kind is the first one given.
@@ -766,7 +812,7 @@ void RtfWriter::writeBlocks()
         }
         // Qt keeps an empty block before a table that opens the document:
         // no paragraph of the text, unless one was read there.
-        const bool placeHolder = block.position() == 0 && block.length() == 1 && nextTableStart == 1
+        const bool placeHolder = nextTableStart == 1 && block.position() == 0 && block.length() == 1
             && !block.blockFormat().boolProperty(KeptEmptyParagraph);
         if (!placeHolder) {
             writeBlock(block, false);
@@ -910,6 +956,7 @@ void RtfWriter::writeTable(const QTextTable *table)
     struct RowCell
     {
         QTextTableCell cell;
+        QTextTableCellFormat format;
         int lastColumn;
         bool mergedDown; // continues the cell above
     };
@@ -921,23 +968,22 @@ void RtfWriter::writeTable(const QTextTable *table)
             const QTextTableCell cell = table->cellAt(row, column);
             if (cell.column() != column)
                 continue; // inside a cell that spans columns
-            cells.append({cell, column + cell.columnSpan() - 1, cell.row() != row});
-            column += cell.columnSpan() - 1;
+            const int span = cell.columnSpan();
+            cells.append({cell, cell.format().toTableCellFormat(), column + span - 1, cell.row() != row});
+            column += span - 1;
         }
-        const auto absent = [](const RowCell &c) {
-            return !c.mergedDown && c.cell.format().boolProperty(CellAbsent);
-        };
+        const auto absent = [](const RowCell &c) { return !c.mergedDown && c.format.boolProperty(CellAbsent); };
         while (!cells.isEmpty() && absent(cells.constLast()))
             cells.removeLast();
         qsizetype first = 0;
         while (first < cells.size() && absent(cells.at(first)))
             ++first;
         if (first == cells.size()) { // a row of absent cells: one empty cell keeps it
-            cells = {cells.isEmpty() ? RowCell{table->cellAt(row, 0), 0, false} : cells.constFirst()};
+            cells = {cells.isEmpty() ? RowCell{table->cellAt(row, 0), {}, 0, false} : cells.constFirst()};
             first = 0;
         }
 
-        const QTextTableCellFormat firstFormat = cells.at(first).cell.format().toTableCellFormat();
+        const QTextTableCellFormat &firstFormat = cells.at(first).format;
         const qreal gap = firstFormat.hasProperty(QTextFormat::TableCellLeftPadding) ? firstFormat.leftPadding()
             : format.hasProperty(QTextFormat::TableCellPadding)                       ? format.cellPadding()
                                                                                       : -1;
@@ -957,7 +1003,7 @@ void RtfWriter::writeTable(const QTextTable *table)
             if (c.cell.rowSpan() > 1)
                 m_body.put(c.mergedDown ? "\\clvmrg"sv : "\\clvmgf"sv);
             if (!absent(c))
-                writeCellBorders(c.cell.format().toTableCellFormat(), format);
+                writeCellBorders(c.format, format);
             m_body.put("\\cellx"sv, edgeBefore(c.lastColumn + 1));
         }
         m_body.put(kLineEnd);
@@ -1084,7 +1130,7 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
         m_body.put("\\page"sv);
     writeRuns(block);
     // The paragraph mark's own format: an empty paragraph keeps its height.
-    m_body.put(m_runProperties.at(mark.id));
+    putRunProperties(mark);
 }
 
 // The label for readers without Word's list table: {\pntext} shows it to
@@ -1145,7 +1191,7 @@ void RtfWriter::writeRuns(const QTextBlock &block)
     int open = -1;
     int link = 0;
     const auto closeRun = [&] {
-        if (open != -1)
+        if (open >= 0)
             m_body.put('}');
         open = -1;
     };
@@ -1159,46 +1205,15 @@ void RtfWriter::writeRuns(const QTextBlock &block)
         if (link)
             m_body.put(m_links.at(link - 1));
     };
-    // A run with East Asian text names its font for those characters too
-    // (\dbch), which readers that tell the scripts apart draw them in.
-    const auto openRun = [&](const RunFormat &run, QStringView text) {
+    const auto openRun = [&](const RunFormat &run) {
         openLink(run);
-        const int id = hasEastAsianText(text) ? -2 - run.id : run.id;
-        if (open != id) {
+        if (open != run.id) {
             closeRun();
             m_body.put('{');
-            m_body.put(m_runProperties.at(run.id));
-            if (id != run.id)
-                m_body.put("\\dbch\\f"sv, run.font);
+            putRunProperties(run);
             m_body.put(' ');
-            open = id;
+            open = run.id;
         }
-    };
-
-    // Text waits for the fragments after it with the same properties: a
-    // run's group depends on its text, not on how the document split it.
-    const RunFormat *pending = nullptr;
-    qsizetype pendingStart = 0;
-    qsizetype pendingEnd = 0;
-    const auto flushText = [&] {
-        if (!pending)
-            return;
-        const QStringView text = QStringView(m_text).sliced(pendingStart, pendingEnd - pendingStart);
-        openRun(*pending, text);
-        putEscaped(m_body, text, TextKind::Body);
-        pending = nullptr;
-    };
-    const auto addText = [&](const RunFormat &run, qsizetype start, qsizetype end) {
-        if (start == end)
-            return;
-        if (pending && pending->id == run.id && pending->link == run.link && pendingEnd == start) {
-            pendingEnd = end;
-            return;
-        }
-        flushText();
-        pending = &run;
-        pendingStart = start;
-        pendingEnd = end;
     };
 
     // Fragments follow each other: their positions need no lookup.
@@ -1206,41 +1221,43 @@ void RtfWriter::writeRuns(const QTextBlock &block)
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const RunFormat &run = runFormat(fragment.charFormatIndex());
-        const qsizetype start = position;
-        const qsizetype length = fragment.length();
-        position += length;
+        const QStringView text = QStringView(m_text).sliced(position, fragment.length());
+        position += text.size();
         if (run.hidden) {
             // Each object is a group of hidden text.
-            flushText();
             const QString hidden = m_formats.at(fragment.charFormatIndex()).stringProperty(HiddenText);
             openLink(run);
             closeRun();
-            for (qsizetype i = 0; i < length; ++i) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
                 m_body.put('{');
-                m_body.put(m_runProperties.at(run.id));
+                putRunProperties(run);
                 m_body.put("\\v "sv);
                 putEscaped(m_body, hidden, TextKind::Body);
                 m_body.put('}');
             }
             continue;
         }
-        qsizetype from = start;
+        qsizetype start = 0;
         if (run.image) {
             const QTextImageFormat image = m_formats.at(fragment.charFormatIndex()).toImageFormat();
-            for (qsizetype i = start; i < start + length; ++i) {
-                if (m_text.at(i) != QChar::ObjectReplacementCharacter)
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) != QChar::ObjectReplacementCharacter)
                     continue;
-                addText(run, from, i);
-                flushText();
+                if (i > start) {
+                    openRun(run);
+                    putEscaped(m_body, text.sliced(start, i - start), TextKind::Body);
+                }
                 openLink(run);
                 closeRun();
                 writePicture(image);
-                from = i + 1;
+                start = i + 1;
             }
         }
-        addText(run, from, start + length);
+        if (start == text.size())
+            continue;
+        openRun(run);
+        putEscaped(m_body, text.sliced(start), TextKind::Body);
     }
-    flushText();
     closeRun();
     if (link)
         m_body.put("}}"sv);

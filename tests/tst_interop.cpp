@@ -593,7 +593,7 @@ QStringList differences(const QString &originalText, const FlatOdt &original, co
         for (const QString &key : kTextKeys) {
             // East Asian characters are drawn in the Asian font.
             const char16_t c = a.at(i).c.unicode();
-            if (key == u"font" && ((c >= 0x2E80 && c < 0xD800) || (c >= 0xF900 && c < 0xFFF0))) {
+            if (key == u"font" && ((c >= 0x2E80 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0))) {
                 compare(where, u"Asian font"_s, original.fontFamilies.value(x.textProperties.value(u"style:font-name-asian"_s)),
                         ours.fontFamilies.value(y.textProperties.value(u"style:font-name-asian"_s)));
                 continue;

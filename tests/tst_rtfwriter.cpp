@@ -1,6 +1,7 @@
 #include "clipboardpayload.h"
 #include "picturedata.h"
 #include "rtfreader.h"
+#include "rtfvocabulary.h"
 #include "rtfwriter.h"
 #include "testfiles.h"
 #include "textmodel.h"
@@ -685,6 +686,7 @@ private Q_SLOTS:
     void escaping();
     void sevenBitOutput();
     void eastAsianText();
+    void codePage1252();
     void fontNames_data();
     void fontNames();
     void characterFormats_data();
@@ -761,8 +763,9 @@ void tst_RtfWriter::escaping()
     QVERIFY(isBalanced(output));
 }
 
-// East Asian text names its font for those characters too, which is what
-// LibreOffice and Word draw them in; the rest of the text does not.
+// The formats of East Asian text name their font for those characters too,
+// which is what LibreOffice and Word draw them in; other formats do not.
+// However Qt split the text, the same bytes.
 void tst_RtfWriter::eastAsianText()
 {
     auto document = newDocument();
@@ -772,11 +775,31 @@ void tst_RtfWriter::eastAsianText()
     cursor.insertBlock();
     cursor.insertText(u"plain ｗｉｄｅ"_s);
     cursor.insertBlock();
-    cursor.insertText(u"latin"_s);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(u"latin"_s, bold);
     const QByteArray body = bodyOf(writeRtf(*document));
-    QCOMPARE(body, "\\pard\\plain{\\f0\\fs24\\dbch\\f0 \\u20013?\\u25991? x}\\f0\\fs24\\par\r\n"
-                   "\\pard\\plain{\\f0\\fs24\\dbch\\f0 plain \\u-169?\\u-183?\\u-188?\\u-187?}\\f0\\fs24\\par\r\n"
-                   "\\pard\\plain{\\f0\\fs24 latin}\\f0\\fs24\\par\r\n");
+    QCOMPARE(body, "\\pard\\plain{\\f0\\fs24\\dbch\\f0 \\u20013?\\u25991? x}\\f0\\fs24\\dbch\\f0\\par\r\n"
+                   "\\pard\\plain{\\f0\\fs24\\dbch\\f0 plain \\u-169?\\u-183?\\u-188?\\u-187?}\\f0\\fs24\\dbch\\f0\\par\r\n"
+                   "\\pard\\plain{\\f0\\fs24\\b latin}\\f0\\fs24\\dbch\\f0\\par\r\n");
+}
+
+// The shared code page: every byte decodes to a character that encodes back
+// to it, and no other character encodes.
+void tst_RtfWriter::codePage1252()
+{
+    for (int b = 0; b < 256; ++b)
+        QCOMPARE(windows1252Byte(windows1252Char(uchar(b)).unicode()), b);
+    int encoded = 0;
+    for (int c = 0; c < 0x10000; ++c) {
+        const int b = windows1252Byte(char16_t(c));
+        if (b < 0)
+            continue;
+        ++encoded;
+        QCOMPARE(windows1252Char(uchar(b)).unicode(), char16_t(c));
+    }
+    QCOMPARE(encoded, 256);
+    QCOMPARE(decodeWindows1252("\x80\x9c\x81 \xe9"), u"€œ\u0081 é"_s);
 }
 
 void tst_RtfWriter::sevenBitOutput()
