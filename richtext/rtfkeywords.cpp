@@ -101,10 +101,11 @@ void pnBody(StateParts &parts, const Keyword &, int, bool)
         parts.pn.style = QTextListFormat::ListDecimal; // until a number type says otherwise
 }
 
+// \pndec, \pnlcltr...: the style that the shared vocabulary gives the word.
 void pnNumberStyle(StateParts &parts, const Keyword &row, int, bool)
 {
     parts.pn.numbered = true;
-    parts.pn.style = QTextListFormat::Style(row.value);
+    parts.pn.style = styleOfPnKeyword(row.name);
 }
 
 void borderStyle(StateParts &parts, const Keyword &row, int, bool)
@@ -231,14 +232,14 @@ const Keyword kKeywords[] = {
     field("pnlvl", pnLevel),
     field("pnlvlblt", pnBullet),
     field("pnlvlbody", pnBody),
-    field("pndec", pnNumberStyle, QTextListFormat::ListDecimal, Scope::PnDefinition),
-    field("pncard", pnNumberStyle, QTextListFormat::ListDecimal, Scope::PnDefinition),
-    field("pnord", pnNumberStyle, QTextListFormat::ListDecimal, Scope::PnDefinition),
-    field("pnordt", pnNumberStyle, QTextListFormat::ListDecimal, Scope::PnDefinition),
-    field("pnucltr", pnNumberStyle, QTextListFormat::ListUpperAlpha, Scope::PnDefinition),
-    field("pnlcltr", pnNumberStyle, QTextListFormat::ListLowerAlpha, Scope::PnDefinition),
-    field("pnucrm", pnNumberStyle, QTextListFormat::ListUpperRoman, Scope::PnDefinition),
-    field("pnlcrm", pnNumberStyle, QTextListFormat::ListLowerRoman, Scope::PnDefinition),
+    field("pndec", pnNumberStyle, 0, Scope::PnDefinition),
+    field("pncard", pnNumberStyle, 0, Scope::PnDefinition),
+    field("pnord", pnNumberStyle, 0, Scope::PnDefinition),
+    field("pnordt", pnNumberStyle, 0, Scope::PnDefinition),
+    field("pnucltr", pnNumberStyle, 0, Scope::PnDefinition),
+    field("pnlcltr", pnNumberStyle, 0, Scope::PnDefinition),
+    field("pnucrm", pnNumberStyle, 0, Scope::PnDefinition),
+    field("pnlcrm", pnNumberStyle, 0, Scope::PnDefinition),
     field("pnstart", number<&PnDefinition::start, 0, 1000000>),
 
     // Characters.

@@ -110,7 +110,8 @@ static QString normalised(QString text)
 // Where this reader and LibreOffice's reference text differ on purpose.
 static QString withKnownDifferences(const QString &file, QString expected)
 {
-    // LibreOffice exports hidden text (\v); the reader drops it.
+    // LibreOffice exports hidden text (\v); the reader keeps it out of the
+    // text, in an object (its object character is left out of the comparison).
     if (file == u"word2003-lists-table.rtf")
         expected.replace(u"a bit of hidden text"_s, u"a bit of  text"_s);
     return expected;
