@@ -482,43 +482,17 @@ void HtmlWriter::writeRuns(const QTextBlock &block)
 
 QString HtmlWriter::cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table) const
 {
-    struct Side
-    {
-        QLatin1StringView name;
-        QTextFormat::Property width, style, brush;
-    };
-    static constexpr Side kSides[] = {
-        {"top"_L1, QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
-        {"right"_L1, QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
-        {"bottom"_L1, QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellBottomBorderBrush},
-        {"left"_L1, QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
-    };
-    const bool own = std::any_of(std::begin(kSides), std::end(kSides), [&](const Side &side) {
-        return cell.hasProperty(side.width) || cell.hasProperty(side.style);
-    });
+    static const QLatin1StringView kSides[] = {"top"_L1, "left"_L1, "bottom"_L1, "right"_L1};
+    const std::array<CellBorder, 4> borders = fusato::cellBorders(cell, table);
     QString style;
-    for (const Side &side : kSides) {
-        qreal width = 0;
-        QTextFrameFormat::BorderStyle borderStyle = QTextFrameFormat::BorderStyle_Solid;
-        QColor colour(Qt::black);
-        if (own) {
-            width = cell.doubleProperty(side.width);
-            if (cell.hasProperty(side.style))
-                borderStyle = QTextFrameFormat::BorderStyle(cell.intProperty(side.style));
-            if (cell.hasProperty(side.brush))
-                colour = cell.brushProperty(side.brush).color();
-        } else {
-            width = table.border();
-            if (table.borderStyle() == QTextFrameFormat::BorderStyle_None)
-                borderStyle = QTextFrameFormat::BorderStyle_None;
-            if (table.hasProperty(QTextFormat::FrameBorderBrush))
-                colour = table.borderBrush().color();
-        }
-        style += u" border-"_s + side.name + u':';
-        if (width <= 0 || borderStyle == QTextFrameFormat::BorderStyle_None)
+    for (size_t side = 0; side < borders.size(); ++side) {
+        const CellBorder &border = borders[side];
+        style += u" border-"_s + kSides[side] + u':';
+        if (!border)
             style += u"none;"_s;
         else
-            style += number(width) + u"px "_s + borderStyleName(borderStyle) + u' ' + colourName(colour) + u';';
+            style += number(border.width) + u"px "_s + borderStyleName(border.style) + u' '
+                     + colourName(border.colour.value_or(QColor(Qt::black))) + u';';
     }
     return style;
 }

@@ -257,8 +257,9 @@ void readEmf(const Bytes &emf, QRectF &frame, std::vector<Placed> &placed)
             return std::pair{info.isEmpty() ? QImage() : dibImage(info, bits), isBottomUp(info)};
         };
         switch (type) {
-        case 81: { // EMR_STRETCHDIBITS
-            if (record.u32(68) != kSrcCopy || record.u32(64) != 0)
+        case 81: // EMR_STRETCHDIBITS
+        case 80: { // EMR_SETDIBITSTODEVICE: the same fields up to the colours, without an operation
+            if ((type == 81 && record.u32(68) != kSrcCopy) || record.u32(64) != 0)
                 break;
             const auto [image, bottomUp] = bitmap(48);
             const QRectF target = bounds(record, 8);
@@ -275,15 +276,6 @@ void readEmf(const Bytes &emf, QRectF &frame, std::vector<Placed> &placed)
             const int height = type == 77 ? record.s32(104) : record.s32(36);
             const QRectF target = bounds(record, 8);
             place(placed, sourcePart(image, record.s32(44), record.s32(48), width, height, bottomUp),
-                  target.x(), target.y(), target.width(), target.height());
-            break;
-        }
-        case 80: { // EMR_SETDIBITSTODEVICE
-            if (record.u32(64) != 0)
-                break;
-            const auto [image, bottomUp] = bitmap(48);
-            const QRectF target = bounds(record, 8);
-            place(placed, sourcePart(image, record.s32(32), record.s32(36), record.s32(40), record.s32(44), bottomUp),
                   target.x(), target.y(), target.width(), target.height());
             break;
         }

@@ -892,49 +892,21 @@ static QList<int> columnEdges(const QTextTable *table)
     return edges;
 }
 
-// A cell's own borders, or the table's around every cell when the cell has
-// none of its own (a table made by Qt's HTML reader, say). No border, no
-// words: a borderless table stays borderless.
+// A cell's borders (cellBorders()). No border, no words: a borderless
+// table stays borderless.
 void RtfWriter::writeCellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table)
 {
-    struct Side
-    {
-        std::string_view keyword;
-        QTextFormat::Property width, style, brush;
-    };
-    static constexpr Side kSides[] = {
-        {"\\clbrdrt"sv, QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
-        {"\\clbrdrl"sv, QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
-        {"\\clbrdrb"sv, QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellBottomBorderBrush},
-        {"\\clbrdrr"sv, QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
-    };
-    const bool own = std::any_of(std::begin(kSides), std::end(kSides), [&](const Side &side) {
-        return cell.hasProperty(side.width) || cell.hasProperty(side.style);
-    });
-    for (const Side &side : kSides) {
-        qreal width = 0;
-        QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;
-        QBrush brush;
-        if (own) {
-            width = cell.doubleProperty(side.width);
-            if (cell.hasProperty(side.style))
-                style = QTextFrameFormat::BorderStyle(cell.intProperty(side.style));
-            brush = cell.brushProperty(side.brush);
-        } else {
-            // A table's own border is Qt's (its HTML's outset frame): plain lines.
-            width = table.border();
-            if (table.borderStyle() == QTextFrameFormat::BorderStyle_None)
-                style = QTextFrameFormat::BorderStyle_None;
-            if (table.hasProperty(QTextFormat::FrameBorderBrush))
-                brush = table.borderBrush();
-        }
-        if (width <= 0 || style == QTextFrameFormat::BorderStyle_None)
+    static constexpr std::string_view kKeywords[] = {"\\clbrdrt"sv, "\\clbrdrl"sv, "\\clbrdrb"sv, "\\clbrdrr"sv};
+    const std::array<CellBorder, 4> borders = cellBorders(cell, table);
+    for (size_t side = 0; side < borders.size(); ++side) {
+        const CellBorder &border = borders[side];
+        if (!border)
             continue;
-        m_body.put(side.keyword);
-        m_body.put(borderKeyword(style));
-        m_body.put("\\brdrw"sv, qBound(1, pixelsToTwips(width), 75));
-        if (brush.style() != Qt::NoBrush)
-            m_body.put("\\brdrcf"sv, colourIndex(brush.color()));
+        m_body.put(kKeywords[side]);
+        m_body.put(borderKeyword(border.style));
+        m_body.put("\\brdrw"sv, qBound(1, pixelsToTwips(border.width), 75));
+        if (border.colour)
+            m_body.put("\\brdrcf"sv, colourIndex(*border.colour));
     }
 }
 

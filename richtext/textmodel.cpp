@@ -3,6 +3,8 @@
 #include <QTextBlock>
 #include <QTextList>
 
+#include <algorithm>
+
 namespace fusato {
 
 ParagraphIndents paragraphIndents(const QTextBlockFormat &format, bool inList)
@@ -50,6 +52,43 @@ void setParagraphIndents(QTextBlockFormat &format, const ParagraphIndents &inden
 } // namespace fusato
 
 namespace fusato {
+
+std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table)
+{
+    struct Side
+    {
+        QTextFormat::Property width, style, brush;
+    };
+    static constexpr Side kSides[] = {
+        {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
+        {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+        {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellBottomBorderBrush},
+        {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
+    };
+    const bool own = std::any_of(std::begin(kSides), std::end(kSides), [&](const Side &side) {
+        return cell.hasProperty(side.width) || cell.hasProperty(side.style);
+    });
+    std::array<CellBorder, 4> borders;
+    for (size_t i = 0; i < borders.size(); ++i) {
+        const Side &side = kSides[i];
+        CellBorder &border = borders[i];
+        if (own) {
+            border.width = cell.doubleProperty(side.width);
+            if (cell.hasProperty(side.style))
+                border.style = QTextFrameFormat::BorderStyle(cell.intProperty(side.style));
+            if (cell.hasProperty(side.brush) && cell.brushProperty(side.brush).style() != Qt::NoBrush)
+                border.colour = cell.brushProperty(side.brush).color();
+        } else {
+            // Qt's own table border (its HTML's outset frame) is drawn as plain lines.
+            border.width = table.border();
+            if (table.borderStyle() == QTextFrameFormat::BorderStyle_None)
+                border.style = QTextFrameFormat::BorderStyle_None;
+            if (table.hasProperty(QTextFormat::FrameBorderBrush) && table.borderBrush().style() != Qt::NoBrush)
+                border.colour = table.borderBrush().color();
+        }
+    }
+    return borders;
+}
 
 QTextCharFormat::UnderlineStyle qtUnderlineStyle(RtfUnderline underline)
 {

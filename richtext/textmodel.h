@@ -44,7 +44,11 @@
 //  - The empty block that Qt puts before a table opening the document is
 //    no paragraph of the text; an empty paragraph that was read there has
 //    KeptEmptyParagraph.
+#include <QColor>
 #include <QTextFormat>
+
+#include <array>
+#include <optional>
 
 class QTextBlock;
 class QTextList;
@@ -87,6 +91,20 @@ QTextCharFormat::UnderlineStyle qtUnderlineStyle(RtfUnderline underline);
 RtfUnderline rtfUnderline(const QTextCharFormat &format);
 // Sets an RTF underline on a format: the Qt style, and the kind when Qt has none.
 void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline);
+
+// One side of a table cell's border as it is drawn.
+struct CellBorder
+{
+    qreal width = 0; // pixels; 0: none
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;
+    std::optional<QColor> colour; // none: automatic (black)
+    explicit operator bool() const { return width > 0 && style != QTextFrameFormat::BorderStyle_None; }
+};
+enum CellSide { CellTop, CellLeft, CellBottom, CellRight };
+// The borders a cell is drawn with, by CellSide: its own, or when it has
+// none of its own (a table made by Qt's HTML reader), the table's around
+// every cell, in plain lines.
+std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table);
 
 // Tab leaders, as TabLeaders spells them.
 enum TabLeader : char16_t {

@@ -467,28 +467,17 @@ static QString shown(const FlatOdt &odt, const Properties &properties, const QSt
     }
     if (key == u"fo:line-height")
         return value.isEmpty() || value == u"100%" ? u"100%"_s : value.endsWith(u'%') ? value : inches(value);
-    if (key == u"fo:break-before")
-        return value.isEmpty() ? u"auto"_s : value;
-    if (key == u"fo:color")
-        return value.isEmpty() ? u"auto"_s : value;
-    if (key == u"fo:background-color")
-        return value.isEmpty() ? u"transparent"_s : value;
     if (key == u"style:text-position")
         return value.isEmpty() || value.startsWith(u"0% ") ? u"normal"_s : value.section(u' ', 0, 0);
-    if (key == u"text:display")
-        return value.isEmpty() ? u"true"_s : value;
-    if (key == u"style:text-underline-style" || key == u"style:text-line-through-style")
-        return value.isEmpty() ? u"none"_s : value;
-    if (key == u"style:text-underline-type")
-        return value.isEmpty() ? u"single"_s : value;
-    if (key == u"style:text-underline-width")
-        return value.isEmpty() ? u"auto"_s : value;
-    if (key == u"style:text-underline-mode")
-        return value.isEmpty() ? u"continuous"_s : value;
-    if (key == u"fo:font-variant")
-        return value.isEmpty() ? u"normal"_s : value;
-    if (key == u"fo:text-transform")
-        return value.isEmpty() ? u"none"_s : value;
+    // What LibreOffice leaves out when it is the default.
+    static const QHash<QString, QString> kDefaults = {
+        {u"fo:break-before"_s, u"auto"_s}, {u"fo:color"_s, u"auto"_s}, {u"fo:background-color"_s, u"transparent"_s},
+        {u"text:display"_s, u"true"_s}, {u"style:text-underline-style"_s, u"none"_s},
+        {u"style:text-line-through-style"_s, u"none"_s}, {u"style:text-underline-type"_s, u"single"_s},
+        {u"style:text-underline-width"_s, u"auto"_s}, {u"style:text-underline-mode"_s, u"continuous"_s},
+        {u"fo:font-variant"_s, u"normal"_s}, {u"fo:text-transform"_s, u"none"_s}};
+    if (const auto it = kDefaults.constFind(key); it != kDefaults.cend())
+        return value.isEmpty() ? *it : value;
     if (key == u"tabs") {
         QStringList stops = value.split(u", "_s, Qt::SkipEmptyParts);
         for (QString &stop : stops)

@@ -188,19 +188,12 @@ private:
                         .arg(cell.row()).arg(cell.column());
             if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
                 line += u" spanning %1x%2"_s.arg(cell.rowSpan()).arg(cell.columnSpan());
-            // The borders drawn: the cell's own, else the table's around every cell.
-            const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-            const bool own = cellFormat.hasProperty(QTextFormat::TableCellTopBorder)
-                || cellFormat.hasProperty(QTextFormat::TableCellLeftBorder)
-                || cellFormat.hasProperty(QTextFormat::TableCellBottomBorder)
-                || cellFormat.hasProperty(QTextFormat::TableCellRightBorder);
-            const qreal tableBorder = table->format().border();
-            if (own) {
-                line += u" borders %1 %2 %3 %4 %5"_s.arg(cellFormat.topBorder()).arg(cellFormat.leftBorder())
-                            .arg(cellFormat.bottomBorder()).arg(cellFormat.rightBorder())
-                            .arg(cellFormat.topBorderBrush().color().name());
-            } else if (tableBorder > 0) {
-                line += u" borders %1 %1 %1 %1 %2"_s.arg(tableBorder).arg(table->format().borderBrush().color().name());
+            // The borders drawn.
+            for (const CellBorder &border : cellBorders(cell.format().toTableCellFormat(), table->format())) {
+                if (border)
+                    line += u" border %1 %2 %3"_s.arg(border.width).arg(border.style).arg(border.colour.value_or(Qt::black).name());
+                else
+                    line += u" no border"_s;
             }
             if (table->format().hasProperty(TableLeft))
                 line += u" from %1"_s.arg(table->format().intProperty(TableLeft));
