@@ -2,7 +2,6 @@
 
 #include "rtfvocabulary.h"
 
-#include <QByteArrayList>
 
 namespace fusato::rtf {
 
@@ -32,26 +31,6 @@ int codePageOfCharset(int charset)
     }
 }
 
-static std::unique_ptr<QStringDecoder> decoderForCodePage(int number)
-{
-    QByteArrayList names;
-    switch (number) {
-    case 10000: names = { "macintosh" }; break;
-    case 28591: names = { "ISO-8859-1" }; break;
-    case 65001: names = { "UTF-8" }; break;
-    case 1361: names = { "windows-1361", "johab" }; break;
-    default:
-        names = { "windows-" + QByteArray::number(number), "cp" + QByteArray::number(number),
-                  "IBM" + QByteArray::number(number) };
-    }
-    for (const QByteArray &name : std::as_const(names)) {
-        auto decoder = std::make_unique<QStringDecoder>(name.constData(), QStringConverter::Flag::Stateless);
-        if (decoder->isValid())
-            return decoder;
-    }
-    return nullptr;
-}
-
 static bool isMultiByteCodePage(int number)
 {
     return number == 932 || number == 936 || number == 949 || number == 950 || number == 1361
@@ -67,7 +46,7 @@ CodePage *CodePages::get(int number)
     page->number = number;
     // Windows-1252, the code page of nearly every RTF file, is built in.
     if (number != 1252)
-        page->decoder = decoderForCodePage(number);
+        page->decoder = makeCodePageDecoder(number);
     page->table.resize(256);
     if (!page->decoder) {
         page->number = 1252;

@@ -3,8 +3,9 @@
 // The code pages of RTF text: the document's (\ansicpg) and the fonts'
 // (\fcharset, \cpg), for \'xx escapes and 8-bit text.
 
+#include "codepagedecoder.h"
+
 #include <QString>
-#include <QStringDecoder>
 
 #include <memory>
 #include <unordered_map>
@@ -16,7 +17,7 @@ struct CodePage
     int number = 1252;
     bool multiByte = false;
     QString table; // 256 characters, for single-byte code pages
-    std::unique_ptr<QStringDecoder> decoder; // for multi-byte ones
+    std::unique_ptr<CodePageDecoder> decoder; // for multi-byte ones
 
     bool isLeadByte(uchar b) const
     {

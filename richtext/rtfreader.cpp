@@ -378,10 +378,10 @@ void Reader::flushBytes()
     m_pendingCodePage = nullptr;
     m_needTrailByte = false;
     if (page && page->decoder) {
-        QString text = page->decoder->decode(bytes);
+        QString text = page->decoder->decode(leadAlone ? QByteArrayView(bytes).chopped(1) : QByteArrayView(bytes));
         text.removeIf([](QChar c) { return !isTextCharacter(c.unicode()); });
         if (leadAlone)
-            text.append(QChar::ReplacementCharacter); // the decoder keeps it, waiting
+            text.append(QChar::ReplacementCharacter);
         appendText(text);
     }
 }

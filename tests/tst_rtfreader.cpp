@@ -1,3 +1,4 @@
+#include "codepagedecoder.h"
 #include "plaintext.h"
 #include "rtffuzz.h"
 #include "richtextio.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextFragment>
@@ -577,8 +577,9 @@ void tst_RtfReader::text_data()
             escapes += "\\'" + QByteArray::number(b, 16);
             bytes += char(b);
         }
-        QStringDecoder cp1252("windows-1252", QStringConverter::Flag::Stateless);
-        QTest::newRow("every 8-bit byte of 1252") << rtfDocument(escapes) << QStringList{ cp1252.decode(bytes) };
+        const auto cp1252 = rtf::makeCodePageDecoder(1252);
+        QVERIFY(cp1252);
+        QTest::newRow("every 8-bit byte of 1252") << rtfDocument(escapes) << QStringList{ cp1252->decode(bytes) };
     }
     QTest::newRow("bin past the end") << rtfDocument("a\\bin2000000000 xyz") << QStringList{ u"a"_s };
 }
