@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     fusato::installQtTranslations(app);
     fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
     TForm1::Startup startup;
-    startup.fieldArgument = fusato::platform::fieldArgument(QApplication::arguments());
+    startup.fieldArgument = fusato::platform::fieldArgument(argc, argv);
     TForm1 window(startup);
     window.show();
     const int status = app.exec();

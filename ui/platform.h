@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class QMimeData;
 
 // Everything that differs between platforms, so that the rest builds anywhere.
 namespace fusato::platform {
 
-// The field argument: on Windows read from the process's raw command line
-// with fieldArgumentFromCommandLine(); elsewhere the shell or the caller's
-// exec() has already split and unquoted the arguments, so it is argument 1.
-QString fieldArgument(const QStringList &arguments);
+// The field argument, given the arguments left once the application object
+// has taken its own options: on Windows read from the process's raw command
+// line with fieldArgumentFromCommandLine(); elsewhere the shell or the
+// caller's exec() has already split and unquoted the arguments, so it is
+// argument 1, whose bytes are UTF-8 or, from an older host, Windows-1252.
+QString fieldArgument(int argc, char *argv[]);
 
 // Adds the platform's own names for the payload's formats (on Windows the
 // "Rich Text Format" clipboard format, which word processors look for).
