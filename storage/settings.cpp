@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "filereplace.h"
 #include "integertext.h"
 #include "textdecoding.h"
 
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -309,16 +309,7 @@ bool WriteSettingString(const QString &section, const QString &key, const QStrin
         return fail();
     const QByteArray bytes = QByteArray::fromStdString(text) + trailingComments(*current);
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail();
-    // commit() does not see a failure of the last buffered write (a full
-    // disk, say) and would put the cut file in place: flush first.
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        out.cancelWriting();
-        return fail();
-    }
-    if (!out.commit())
+    if (!replaceFile(file, bytes))
         return fail();
     return true;
 }

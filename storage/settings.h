@@ -24,7 +24,8 @@ QString SettingsFilePath();
 // section and comment is kept.
 //
 // A write that cannot be done returns false with "Impossible d'écrire dans
-// <path>". Reads never fail: a missing or unreadable file, section or key
+// <path>"; a file without write permission bits is never written (see
+// replaceFile). Reads never fail: a missing or unreadable file, section or key
 // gives the default; a stored empty value reads back as empty.
 //
 // The file is read as UTF-8, or as Windows-1252 when it is not valid UTF-8

@@ -44,7 +44,8 @@ TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document,
 
 // Writes the whole document to the page's template file as RTF, through a
 // file beside it that then takes its place: if anything fails, the previous
-// file stays whole. Returns false with the message:
+// file stays whole. A file without write permission bits is not written
+// (replaceFile). Returns false with the message:
 //   "Impossible de créer le fichier \"<path>\". <reason>"
 //   "Erreur à l'enregistrement du flux"
 bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMessage = nullptr,

@@ -379,15 +379,8 @@ void tst_Settings::writeFailures()
     QString value = u"Lettre"_s;
     switch (blocker) {
     case Blocker::ReadOnlyFile:
-        if (bound) {
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-        } else {
-            // Permission bits do not stop root: a directory where the file
-            // should be does.
-            qInfo("permissions do not apply; a directory takes the file's place");
-            QVERIFY(QFile::remove(path));
-            QVERIFY(QDir(dir.path()).mkdir(u"fusato.INI"_s));
-        }
+        // Frozen by its user: refused even where the rights would let it through.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
         break;
     case Blocker::ReadOnlyDirectory:
         if (bound) {
@@ -419,6 +412,10 @@ void tst_Settings::writeFailures()
         written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, target, &error);
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (blocker == Blocker::ReadOnlyFile) {
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+                 QFileDevice::Permissions());
+    }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(!written);

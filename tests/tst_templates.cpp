@@ -265,6 +265,8 @@ void tst_Templates::saveFailures_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("directory of that name") << u"directory"_s;
     QTest::newRow("missing directory") << u"missing directory"_s;
+    // Frozen by its user: refused even where the rights would let it through.
+    QTest::newRow("read-only file") << u"read-only"_s;
 }
 
 void tst_Templates::saveFailures()
@@ -272,10 +274,16 @@ void tst_Templates::saveFailures()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QString directory = dir.path();
-    if (kind == u"directory")
+    const QByteArray frozen = "{\\rtf1 fig\\'e9}";
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (kind == u"directory") {
         QVERIFY(QDir().mkdir(TemplateFilePath(2, directory)));
-    else
+    } else if (kind == u"read-only") {
+        QVERIFY(writeBytes(TemplateFilePath(2, directory), frozen));
+        QVERIFY(QFile::setPermissions(TemplateFilePath(2, directory), readOnly));
+    } else {
         directory = dir.filePath(u"absent"_s);
+    }
     const QString path = TemplateFilePath(2, directory);
 
     QString error;
@@ -287,7 +295,13 @@ void tst_Templates::saveFailures()
     QVERIFY(!reason.endsWith(u'.') && !reason.endsWith(u' '));
     if (kind == u"directory")
         QVERIFY(QFileInfo(path).isDir());
-    QCOMPARE(entries(dir.path()).size(), kind == u"directory" ? 1 : 0);
+    if (kind == u"read-only") {
+        // What a user whom the mode binds is told.
+        QCOMPARE(reason, u"Existing file %1 is not writable"_s.arg(path));
+        QCOMPARE(readBytes(path), frozen);
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
+    }
+    QCOMPARE(entries(dir.path()).size(), kind == u"missing directory" ? 0 : 1);
 }
 
 void tst_Templates::saveCutShort_data()
