@@ -210,6 +210,30 @@ static bool isStorableName(const QString &name, bool section)
     return !name.contains(u'=') && utf8.front() != '[' && utf8.front() != ';' && utf8.front() != '#';
 }
 
+// The name a section or a key is stored under. A name that the file carries
+// as it is stays so; in another, each character that the parser would misread
+// is written as "%" and its code in hexadecimal, as is "%" itself then. An
+// executable called "fusato]" thus keeps its geometry in "[fusato%5D]".
+static QString storedName(const QString &name, bool section)
+{
+    if (isStorableName(name, section))
+        return name;
+    QString stored;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool outer = i == 0 || i == name.size() - 1;
+        const bool misread = c == u'%' || c == u'\r' || c == u'\n' || c == u'\0'
+                             || (outer && (c == u' ' || c == u'\t'))
+                             || (section ? c == u']'
+                                         : c == u'=' || (i == 0 && (c == u'[' || c == u';' || c == u'#')));
+        if (misread)
+            stored += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            stored += c;
+    }
+    return stored.isEmpty() ? u"%"_s : stored;
+}
+
 static bool isQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
@@ -283,7 +307,7 @@ bool WriteSettingString(const QString &section, const QString &key, const QStrin
             *errorMessage = cannotWriteMessage(file);
         return false;
     };
-    if (file.isEmpty() || !isStorableName(section, true) || !isStorableName(key, false))
+    if (file.isEmpty())
         return fail();
 
     QLockFile lock(file + u".lock"_s);
@@ -300,7 +324,7 @@ bool WriteSettingString(const QString &section, const QString &key, const QStrin
     configure(ini);
     if (ini.LoadData(current->constData(), size_t(current->size())) < 0)
         return fail();
-    if (ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(),
+    if (ini.SetValue(storedName(section, true).toUtf8().constData(), storedName(key, false).toUtf8().constData(),
                      storedForm(value).toUtf8().constData(), nullptr, true) < 0) {
         return fail();
     }
@@ -328,7 +352,8 @@ QString ReadSettingString(const QString &section, const QString &key, const QStr
     configure(ini);
     if (ini.LoadData(text->constData(), size_t(text->size())) < 0)
         return defaultValue;
-    const char *stored = ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData(), nullptr);
+    const char *stored = ini.GetValue(storedName(section, true).toUtf8().constData(),
+                                      storedName(key, false).toUtf8().constData(), nullptr);
     return stored ? readForm(stored) : defaultValue;
 }
 

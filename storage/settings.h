@@ -17,7 +17,9 @@ QString SettingsFilePath();
 
 // Settings helpers. An empty path stands for SettingsFilePath().
 //
-// Sections and keys match without regard to case. Each write holds a lock
+// Sections and keys match without regard to case. Any name can be used: one
+// that the file cannot carry as it is (a "]" in a section name, say) is
+// stored in an escaped form, which reads find again. Each write holds a lock
 // beside the file around its read-modify-write and replaces the file
 // atomically, so concurrent writers of different keys keep each other's keys
 // and an interrupted write leaves the previous file whole. Every other key,
