@@ -89,4 +89,41 @@ bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &dire
     return false;
 }
 
+// Never more than a few: one per close that could not save the page.
+static constexpr int kMaxUnsavedCopies = 1000;
+
+static QString unsavedCopyPath(const QString &templatePath, int copy)
+{
+    const QString stem = templatePath.chopped(4); // ".rtf"
+    const QString number = copy > 1 ? u" (%1)"_s.arg(copy) : QString();
+    return stem + u" - non enregistré"_s + number + u".rtf"_s;
+}
+
+UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document, const QString &directory)
+{
+    const QString templatePath = TemplateFilePath(page, directory);
+    if (templatePath.isEmpty())
+        return {};
+    const QByteArray rtf = writeRtf(document);
+    QString failure;
+    for (int copy = 1; copy <= kMaxUnsavedCopies; ++copy) {
+        const QString path = unsavedCopyPath(templatePath, copy);
+        // Made new, so that no earlier copy is ever written over, even by
+        // another copy of the program closing at the same moment.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            failure = cannotCreateMessage(path, file.errorString());
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;
+            break;
+        }
+        if (file.write(rtf) != rtf.size() || !file.flush()) {
+            file.remove();
+            return {{}, saveErrorMessage()};
+        }
+        return {path, {}};
+    }
+    return {{}, failure};
+}
+
 } // namespace fusato

@@ -58,4 +58,21 @@ bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMes
 // no file.
 bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &directory = {});
 
+// What a template that shutdown may not write into its file became: the new
+// file that keeps it, or the message of the failure.
+struct UnsavedTemplateCopy
+{
+    QString path;
+    QString errorMessage;
+
+    explicit operator bool() const { return !path.isEmpty(); }
+};
+
+// Keeps a page's template, which may not go into its file
+// (mayWriteBackTemplate), in a new file beside that file, named after it:
+// "fusato_2 - non enregistré.rtf", or "… (2).rtf" and on when that is taken.
+// No file is ever replaced. The failures are those of SaveTemplateFile.
+UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document,
+                                        const QString &directory = {});
+
 } // namespace fusato
