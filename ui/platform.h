@@ -20,8 +20,10 @@ void addNativeClipboardFormats(QMimeData *data);
 
 // Call as the program ends, while the application object still exists. On
 // X11 without a clipboard manager, the clipboard dies with its owner: when
-// this process owns it, a small keeper process takes it over and serves it
-// until another program takes the clipboard. Elsewhere nothing is needed.
+// this process owns it, a small keeper process beside the executable takes
+// it over and serves it until another program takes the clipboard. When the
+// keeper cannot take it, a message says so, and the content can be pasted
+// until the message is closed. Elsewhere nothing is needed.
 void keepClipboardAlive();
 
 } // namespace fusato::platform
