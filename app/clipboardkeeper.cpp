@@ -5,6 +5,7 @@
 // takes the clipboard, then ends.
 
 #include "clipboardtransfer.h"
+#include "startupguard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -76,7 +77,10 @@ int main(int argc, char *argv[])
     char platformName[] = "xcb";
     char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};
     int qtArgc = 3;
+    // Started as Fusato ends: the display may be gone by now.
+    fusato::StartupGuard guard("fusato-clipboard");
     QGuiApplication app(qtArgc, qtArgv);
+    guard.end();
 
     auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
