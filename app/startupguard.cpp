@@ -15,7 +15,8 @@ static QtMessageHandler s_previous = nullptr;
 static void reportStartupFailure(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
-        s_previous(type, context, message);
+        if (s_previous)
+            s_previous(type, context, message);
         return;
     }
     std::fprintf(stderr, "%s\n%s : démarrage impossible, aucun affichage n'a pu être ouvert.\n",

@@ -347,7 +347,7 @@ void tst_ClipboardE2e::missingKeeperIsSaid()
             if (!before.contains(window))
                 box = window;
         }
-        return !box.isEmpty() || m_driver.state() == QProcess::NotRunning;
+        return !box.isEmpty() || m_driver.waitForFinished(0);
     }, 20000));
     QVERIFY2(!box.isEmpty(), "the program ended without a word");
     QCOMPARE(paste(u"UTF8_STRING"_s), letter);

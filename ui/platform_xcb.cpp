@@ -137,7 +137,7 @@ static bool handOver(xcb_connection_t *connection, xcb_atom_t selection, xcb_win
 static QString keeperFailedMessage(const QString &keeper)
 {
     return u"Le courrier copié ne restera pas dans le presse-papiers après la fermeture : "
-           u"le programme \"%1\" qui l'y garde n'a pas pu être lancé.\r\n\r\n"
+           u"le programme \"%1\", qui l'y garde, n'a pas pu prendre le relais.\r\n\r\n"
            u"Vous pouvez encore le coller tant que ce message est ouvert."_s.arg(QDir::toNativeSeparators(keeper));
 }
 
