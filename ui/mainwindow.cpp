@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
@@ -851,20 +850,10 @@ void TForm1::FormShow()
 }
 
 // Centred on the primary screen whatever position was restored; the size
-// restored stays. Before the first show the frame is not known and the size
-// stands for the outer size (RestoreWindowGeometry).
+// restored stays.
 void TForm1::placeOnFirstShow()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect whole = screen->geometry();
-    const QRect desktop = screen->virtualGeometry();
-    const QSize outer = frameGeometry().size();
-    const int left = whole.left() + (whole.width() - outer.width()) / 2;
-    const int top = whole.top() + (whole.height() - outer.height()) / 2;
-    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    move(qMax(left, desktop.left()), qMax(top, desktop.top()));
+    centreWindow(this);
 }
 
 // Every step is tried, so that a settings file that cannot be written does
