@@ -1070,20 +1070,33 @@ void tst_Form::tabKey()
     QVERIFY(preview->hasFocus());
 }
 
+// Unfocused, an editor keeps its selection but draws it as the rest of its
+// text, coloured text included: the template and the preview never show two
+// selections at once.
 void tst_Form::selectionKeptUnfocused()
 {
     QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    showPage(3);
     RichEdit *editor = edit(u"RichEdit4"_s);
-    editor->setPlainText(u"abcd"_s);
-    focus(editor);
-    selectRange(editor, 1, 3);
+    RichEdit *preview = edit(u"RichEdit44"_s);
+    const QString html = u"<p>abcd <span style=\"color:#ff0000\">rouge</span> efgh</p>"_s;
+    editor->setHtml(html);
+    preview->setHtml(html);
+    const auto picture = [](RichEdit *edit) { return edit->viewport()->grab().toImage(); };
     focus(m_window->ComboBox1);
-    QCOMPARE(editor->textCursor().selectedText(), u"bc"_s);
-    // Unfocused, the selection is drawn as plain text.
-    const QPalette pal = editor->palette();
-    QCOMPARE(pal.brush(QPalette::Inactive, QPalette::Highlight), pal.brush(QPalette::Inactive, QPalette::Base));
-    QCOMPARE(pal.brush(QPalette::Inactive, QPalette::HighlightedText), pal.brush(QPalette::Inactive, QPalette::Text));
-    QVERIFY(pal.brush(QPalette::Active, QPalette::Highlight) != pal.brush(QPalette::Active, QPalette::Base));
+    const QImage plainEditor = picture(editor);
+    const QImage plainPreview = picture(preview);
+
+    selectRange(editor, 2, 12);
+    preview->selectAll(); // as a copy of the page does
+    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QCOMPARE(picture(editor), plainEditor);
+    QCOMPARE(picture(preview), plainPreview);
+
+    focus(editor);
+    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QVERIFY(picture(editor) != plainEditor);
+    QCOMPARE(picture(preview), plainPreview);
 }
 
 QWidget *tst_Form::openedMenuAfterRightClick(QWidget *widget, QPoint pos)
