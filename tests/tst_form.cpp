@@ -83,6 +83,8 @@ private Q_SLOTS:
     void rightClick();
     void tooltipsNeverShow();
     void tabsWrap();
+    void tabCaptions_data();
+    void tabCaptions();
     void splitterCollapse();
     void splitterDrag_data();
     void splitterDrag();
@@ -1197,6 +1199,61 @@ void tst_Form::tabsWrap()
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->wrappedTabRect(upper).center());
     QCOMPARE(m_window->PageControl1->currentIndex(), upper);
     QCOMPARE(tabs->wrappedTabRect(upper).bottom(), tabs->height() - 1);
+}
+
+void tst_Form::tabCaptions_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("width");
+    QTest::newRow("titles of about 30 characters, normal size")
+        << QStringList{u"Compte rendu de consultation ORL"_s, u"Courrier au médecin traitant, suivi"_s,
+                       u"Certificat médical d'aptitude au sport"_s, u"Ordonnance de kinésithérapie, bilan"_s}
+        << 0;
+    QTest::newRow("titles of 16 characters, 600 pixels wide")
+        << QStringList{u"Compte rendu ORL"_s, u"Lettre confrère"_s, u"Certificat sport"_s, u"Ordonnance kiné"_s}
+        << 600;
+}
+
+// With the tabs on several rows, each caption is drawn whole in the middle
+// of its own tab, those of the current row included.
+void tst_Form::tabCaptions()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(int, width);
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    for (int i = 0; i < 4; ++i)
+        m_window->PageControl1->setTabText(i, titles.at(i));
+    if (width > 0)
+        m_window->resize(width, m_window->height());
+    showPage(1);
+    auto *tabs = static_cast<MultiRowTabBar *>(m_window->PageControl1->tabBar());
+    QTRY_COMPARE(tabs->rowCount(), 2);
+
+    // The captions are blue; nothing else on the tabs is.
+    const QImage picture = tabs->grab().toImage();
+    const auto isCaption = [&picture](int x, int y) {
+        const QColor colour = picture.pixelColor(x, y);
+        return colour.blue() > 150 && colour.red() < 90 && colour.green() < 90;
+    };
+    QList<QRect> ink(4);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!isCaption(x, y))
+                continue;
+            const int tab = tabs->wrappedTabAt(QPoint(x, y));
+            QVERIFY2(tab >= 0, qPrintable(u"caption outside the tabs at %1,%2"_s.arg(x).arg(y)));
+            ink[tab] |= QRect(x, y, 1, 1);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QRect tab = tabs->wrappedTabRect(i);
+        QVERIFY2(!ink[i].isEmpty(), qPrintable(titles.at(i)));
+        QVERIFY2(tab.adjusted(2, 2, -2, -2).contains(ink[i]), qPrintable(titles.at(i)));
+        QVERIFY2(qAbs(ink[i].center().x() - tab.center().x()) <= 3, qPrintable(titles.at(i)));
+        // Not cut: taller than a capital, as every title has an ascender,
+        // an accent or a descender too.
+        QVERIFY2(ink[i].height() > tabs->fontMetrics().capHeight(), qPrintable(titles.at(i)));
+    }
 }
 
 void tst_Form::splitterCollapse()
