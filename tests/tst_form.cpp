@@ -2,6 +2,7 @@
 #include "commandbutton.h"
 #include "commandlinetools.h"
 #include "completingcombobox.h"
+#include "formatting.h"
 #include "fieldtable.h"
 #include "imagelist.h"
 #include "mainwindow.h"
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void editorClickShowsOwnSize();
     void completionKeepsTypedCase();
     void fontList();
+    void fontFamilyNames_data();
+    void fontFamilyNames();
     void fontNameCut();
     void formattingActions_data();
     void formattingActions();
@@ -1508,9 +1511,11 @@ void tst_Form::fontList()
     for (int i = 0; i < box->count(); ++i)
         names << box->itemText(i);
     for (qsizetype i = 1; i < names.size(); ++i) {
-        QVERIFY2(names[i - 1].compare(names[i], Qt::CaseInsensitive) <= 0, qPrintable(names[i]));
-        QVERIFY(names[i - 1] != names[i]);
+        QVERIFY2(names[i - 1].compare(names[i], Qt::CaseInsensitive) < 0, qPrintable(names[i]));
     }
+    // Each by the name that the word processors know, without a foundry.
+    for (const QString &name : std::as_const(names))
+        QVERIFY2(!name.endsWith(u']'), qPrintable(name));
     QCOMPARE(box->maxVisibleItems(), 30);
     QCOMPARE(m_window->ComboBox1->maxVisibleItems(), 12);
     QCOMPARE(box->minimumPopupWidth(), 200);
@@ -1519,6 +1524,26 @@ void tst_Form::fontList()
     QTRY_VERIFY(box->view()->isVisible());
     QVERIFY(box->view()->window()->width() >= 200);
     box->hidePopup();
+}
+
+void tst_Form::fontFamilyNames_data()
+{
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("several foundries")
+        << QStringList{u"Nimbus Sans [URW ]"_s, u"Nimbus Sans [UKWN]"_s, u"Nimbus Sans [urw]"_s, u"Z003 [UKWN]"_s}
+        << QStringList{u"Nimbus Sans"_s, u"Z003"_s};
+    QTest::newRow("brackets within a name") << QStringList{u"Sans [Pro] Text"_s} << QStringList{u"Sans [Pro] Text"_s};
+    QTest::newRow("without regard to case")
+        << QStringList{u"Zapf"_s, u"arial"_s, u"DejaVu Sans"_s, u"Dejavu Sans [urw]"_s, u"Bitstream"_s}
+        << QStringList{u"arial"_s, u"Bitstream"_s, u"DejaVu Sans"_s, u"Zapf"_s};
+}
+
+void tst_Form::fontFamilyNames()
+{
+    QFETCH(QStringList, families);
+    QFETCH(QStringList, names);
+    QCOMPARE(fusato::fontFamilyNames(families), names);
 }
 
 void tst_Form::fontNameCut()
