@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void pageSettings_data();
     void pageSettings();
     void tabOrder();
+    void manyFieldsKeepKeys();
     void actions_data();
     void actions();
     void images();
@@ -384,6 +386,44 @@ void tst_Form::layout()
     QCOMPARE(tabs->font().family(), u"Tahoma"_s);
     QCOMPARE(tabs->font().pointSize(), 10);
     QCOMPARE(tabs->palette().color(QPalette::WindowText), QColor(Qt::blue));
+}
+
+// With more fields than the grid shows, the key column stays in view
+// wherever the user goes, and only the vertical scroll bar shows.
+void tst_Form::manyFieldsKeepKeys()
+{
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    ValueListEditor *grid = m_window->ValueListEditor1;
+    QStringList entries;
+    for (int i = 0; i < 30; ++i)
+        entries << u"%1=valeur du champ numéro %1"_s.arg(i);
+    grid->fieldTable().setEntries(entries);
+    focus(grid);
+    QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+
+    const auto keysInView = [grid] {
+        return grid->horizontalScrollBar()->value() == 0 && grid->columnViewportPosition(0) == 0;
+    };
+    for (int i = 0; i < 29; ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->CurrentFieldNumber(), 29);
+    QVERIFY(keysInView());
+
+    const QModelIndex value = grid->model()->index(12, 1);
+    grid->scrollTo(value);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(value).center());
+    QCOMPARE(grid->CurrentFieldNumber(), 12);
+    QVERIFY(keysInView());
+
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *line = grid->findChild<QLineEdit *>();
+    QVERIFY(line);
+    QTest::keyClicks(line, u" et la suite de la valeur"_s);
+    QVERIFY(keysInView());
+    // The cell editor stays within the grid's view.
+    QVERIFY(grid->viewport()->rect().contains(line->geometry()));
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
 }
 
 void tst_Form::pageSettings_data()
