@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHelpEvent>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void controlTree_data();
     void controlTree();
     void layout();
+    void toolBarHeight();
     void pageSettings_data();
     void pageSettings();
     void tabOrder();
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void actions();
     void images();
     void menus();
+    void standardLinesFit();
     void enabledRules_data();
     void enabledRules();
     void checkedRules_data();
@@ -121,6 +124,8 @@ private:
         return m_window->findChild<T *>(name);
     }
     RichEdit *edit(const QString &name) const { return find<RichEdit>(name); }
+    // Builds and shows the window afresh, as a start does.
+    void startWindow();
     void showPage(int index);
     void focus(QWidget *widget);
     QLineEdit *openCellEditor(const QString &text);
@@ -182,6 +187,12 @@ void tst_Form::init()
     QGuiApplication::clipboard()->clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    startWindow();
+}
+
+void tst_Form::startWindow()
+{
+    m_window.reset();
     TForm1::Startup startup;
     startup.fieldArgument = u"M.;DUPONT;Jean"_s;
     startup.settingsFile = m_dir->filePath(u"fusato.INI"_s);
@@ -326,7 +337,7 @@ static bool imageBelowCaption(QToolButton *button)
     const QString text = button->text();
     QAction *action = button->defaultAction();
     const auto setIcon = [&](const QIcon &i) { action ? action->setIcon(i) : button->setIcon(i); };
-    const auto setText = [&](const QString &t) { action ? action->setText(t) : button->setText(t); };
+    const auto setText = [&](const QString &t) { button->setText(t); };
     const QPair<int, int> image = rowsChangedBy(button, [&] { setIcon(QIcon()); });
     setIcon(icon);
     const QPair<int, int> caption = rowsChangedBy(button, [&] { setText(QString()); });
@@ -363,6 +374,7 @@ void tst_Form::layout()
     QCOMPARE(m_window->btn_visu->text(), u"Aperçu"_s);
     QCOMPARE(m_window->btn_copy->text(), u"Copier"_s);
     QCOMPARE(m_window->Button2->defaultAction(), m_window->FichierFileExit1);
+    QCOMPARE(m_window->Button2->text(), u"&Quitter"_s);
     QCOMPARE(m_window->btn_save->toolTip(), u"Enregister le modèle"_s);
     QCOMPARE(m_window->btn_visu->toolTip(), u"Voir le résultat"_s);
     QCOMPARE(m_window->btn_copy->toolTip(), u"copier le texte dans le presse papier"_s);
@@ -424,6 +436,32 @@ void tst_Form::manyFieldsKeepKeys()
     // The cell editor stays within the grid's view.
     QVERIFY(grid->viewport()->rect().contains(line->geometry()));
     QVERIFY(!grid->horizontalScrollBar()->isVisible());
+}
+
+// In its style, applied before the window is built as at start-up, the
+// formatting toolbar is 21 pixels high, as designed, and shows each of its
+// items whole.
+void tst_Form::toolBarHeight()
+{
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    startWindow();
+    QToolBar *bar = m_window->ToolBar1;
+    const QList<QWidget *> items =
+        bar->findChildren<QWidget *>(QRegularExpression(u"^(ToolButton\\d+|ComboBox1|Polices)$"_s));
+    QCOMPARE(items.size(), 11);
+    // The first item not whole within the bar, once the bar is laid out again.
+    const auto cut = [bar, &items] {
+        for (const QWidget *item : items) {
+            if (!item->isVisible() || !bar->rect().contains(item->geometry()))
+                return item->objectName();
+        }
+        return QString();
+    };
+    QTRY_COMPARE(cut(), QString());
+    QCOMPARE(bar->height(), 21);
+    QCOMPARE(m_window->PageControl1->y(), 21);
+    const auto *bold = find<QToolButton>(u"ToolButton4"_s);
+    QVERIFY(bold->height() >= bold->iconSize().height() + 2);
 }
 
 void tst_Form::pageSettings_data()
@@ -670,6 +708,45 @@ void tst_Form::menus()
     QVERIFY(m_window->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+// The standard command lines are longer than a screen is wide: each entry
+// shows its line elided in the middle, so that the submenu fits beside
+// "Outils" on the screen, and the whole line as its tooltip and status tip.
+void tst_Form::standardLinesFit()
+{
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    QMenu *tools = m_window->oUTILS1;
+    QMenu *lines = m_window->Lignedecommandestandard1;
+    tools->popup(m_window->MainMenu1->mapToGlobal(QPoint(0, m_window->MainMenu1->height())));
+    QTRY_VERIFY(tools->isVisible());
+    tools->setActiveAction(lines->menuAction());
+    QTRY_VERIFY(lines->isVisible());
+    // Beside "Outils", not pushed back over it.
+    QVERIFY(m_window->screen()->availableGeometry().contains(lines->geometry()));
+    QVERIFY(lines->geometry().left() > tools->geometry().center().x());
+    for (int i = 0; i < 2; ++i) {
+        const QString line = standardCommandLines().at(i);
+        QAction *entry = lines->actions().at(i);
+        QCOMPARE(entry->toolTip(), line);
+        QCOMPARE(entry->statusTip(), line);
+        if (entry->text() != line) {
+            QVERIFY2(entry->text().startsWith(line.left(10)) && entry->text().endsWith(line.right(10))
+                         && entry->text().contains(u'…'),
+                     qPrintable(entry->text()));
+        }
+    }
+    QVERIFY(lines->actions().at(1)->text() != standardCommandLines().at(1));
+
+    // Over the elided entry, the whole line shows.
+    const QPoint over = lines->actionGeometry(lines->actions().at(1)).center();
+    QHelpEvent help(QEvent::ToolTip, over, lines->mapToGlobal(over));
+    QApplication::sendEvent(lines, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), standardCommandLines().at(1));
+    QToolTip::hideText();
+    lines->hide();
+    tools->hide();
 }
 
 void tst_Form::enabledRules_data()
@@ -1072,6 +1149,8 @@ void tst_Form::quit_data()
     QTest::newRow("ctrl+q, field list") << u"ctrl+q"_s << u"ValueListEditor1"_s;
     QTest::newRow("ctrl+q, preview") << u"ctrl+q"_s << u"RichEdit44"_s;
     QTest::newRow("button") << u"button"_s << u"RichEdit4"_s;
+    QTest::newRow("alt+q, the button's mnemonic, template") << u"alt+q"_s << u"RichEdit4"_s;
+    QTest::newRow("alt+q, the button's mnemonic, field list") << u"alt+q"_s << u"ValueListEditor1"_s;
     QTest::newRow("menu") << u"menu"_s << u"RichEdit4"_s;
 }
 
@@ -1084,6 +1163,8 @@ void tst_Form::quit()
     focus(widget);
     if (how == u"ctrl+q") {
         QTest::keyClick(widget, Qt::Key_Q, Qt::ControlModifier);
+    } else if (how == u"alt+q") {
+        QTest::keyClick(widget, Qt::Key_Q, Qt::AltModifier);
     } else if (how == u"button") {
         QTest::mouseClick(m_window->Button2, Qt::LeftButton);
     } else {
