@@ -125,7 +125,10 @@ private:
             case QEvent::Expose:
             case QEvent::Move:
             case QEvent::Resize:
-                if (frameKnown(m_window))
+                // While the window manager takes the window in, Qt may
+                // work the frame out from a frame window not laid out yet;
+                // once the window shows, it has its frame.
+                if (m_handle->isExposed() && frameKnown(m_window))
                     settle();
                 break;
             default:
