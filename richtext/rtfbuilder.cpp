@@ -221,8 +221,8 @@ void DocumentBuilder::finishParagraph(const GroupState &state, const QString &la
     m_inTable = state.para.inTable;
     flushRun();
     placeContent();
-    const std::optional<ListSpec> spec = m_listWork > kMaxListWork ? std::nullopt : m_lists.listSpec(state.para, label);
-    m_cursor.setBlockFormat(blockFormat(state.para, spec.has_value()));
+    const std::optional<ListMembership> membership = m_listWork > kMaxListWork ? std::nullopt : m_lists.listMembership(state.para, label);
+    m_cursor.setBlockFormat(blockFormat(state.para, membership.has_value()));
     m_pageBreakBefore = false;
     // The paragraph mark is never hidden: its format is the one typing takes.
     CharState mark = state.chr;
@@ -231,37 +231,37 @@ void DocumentBuilder::finishParagraph(const GroupState &state, const QString &la
     if (!m_paragraphHasContent && m_cursor.block().position() == 0)
         m_firstParagraphEmpty = true;
 
-    if (spec) {
-        const int level = spec->level;
+    if (membership) {
+        const int level = membership->level;
         if (m_openLists.size() > size_t(level + 1))
             m_openLists.resize(size_t(level) + 1);
         if (m_openLists.size() > size_t(level) && m_openLists[size_t(level)].list
-            && m_openLists[size_t(level)].spec.sameList(*spec)) {
+            && m_openLists[size_t(level)].membership.sameList(*membership)) {
             m_listWork += m_openLists[size_t(level)].list->count();
             m_openLists[size_t(level)].list->add(m_cursor.block());
         } else {
             QTextListFormat format;
-            format.setStyle(spec->style);
+            format.setStyle(membership->style);
             format.setIndent(0);
             format.setProperty(ListLevel, level);
             // Only numbers have a prefix, a suffix and a start.
-            if (isNumberStyle(spec->style)) {
-                format.setNumberPrefix(numberAffix(spec->prefix));
-                format.setNumberSuffix(numberAffix(spec->suffix));
-                const int start = std::clamp(spec->start, 0, 32767); // as far as Word counts
+            if (isNumberStyle(membership->style)) {
+                format.setNumberPrefix(numberAffix(membership->prefix));
+                format.setNumberSuffix(numberAffix(membership->suffix));
+                const int start = std::clamp(membership->start, 0, 32767); // as far as Word counts
                 if (start != 1)
                     format.setProperty(ListStart, start);
             }
             QTextList *list = m_cursor.createList(format);
             if (m_openLists.size() <= size_t(level))
-                m_openLists.resize(size_t(level) + 1, OpenList{ListSpec(), nullptr});
-            m_openLists[size_t(level)] = OpenList{*spec, list};
+                m_openLists.resize(size_t(level) + 1, OpenList{ListMembership(), nullptr});
+            m_openLists[size_t(level)] = OpenList{*membership, list};
         }
     } else {
         // A paragraph outside lists ends the paragraph-numbered (\pn) ones;
         // Word's lists (\ls) go on after it, and so does their numbering.
         for (OpenList &open : m_openLists) {
-            if (open.spec.kind != ListSpec::Kind::WordList)
+            if (open.membership.kind != ListMembership::Kind::WordList)
                 open.list = nullptr;
         }
     }

@@ -117,7 +117,7 @@ private:
     bool m_pageBreakBefore = false;
     bool m_paragraphHasContent = false;
     bool m_firstParagraphEmpty = false; // the document's first block is an empty paragraph
-    struct OpenList { ListSpec spec; QTextList *list; };
+    struct OpenList { ListMembership membership; QTextList *list; };
     std::vector<OpenList> m_openLists; // by level
     qint64 m_listWork = 0;
 

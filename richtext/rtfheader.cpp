@@ -171,13 +171,13 @@ QString numberAffix(QString text)
 }
 
 // Guesses a list from its label alone ("1.", "a)", "•").
-static std::optional<ListSpec> listFromLabel(const QString &label)
+static std::optional<ListMembership> listFromLabel(const QString &label)
 {
     const QString text = label.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    ListSpec spec;
-    spec.kind = ListSpec::Kind::LabelOnly;
+    ListMembership membership;
+    membership.kind = ListMembership::Kind::LabelOnly;
     qsizetype first = 0; // a number may follow a prefix: "(1)"
     while (first < text.size() && first < 3 && !text.at(first).isLetterOrNumber())
         ++first;
@@ -185,22 +185,22 @@ static std::optional<ListSpec> listFromLabel(const QString &label)
     while (digits < text.size() && text.at(digits).isDigit())
         ++digits;
     if (digits > first && digits - first <= 9) {
-        spec.numbered = true;
-        spec.style = QTextListFormat::ListDecimal;
-        spec.start = text.mid(first, digits - first).toInt();
-        spec.prefix = text.left(first);
-        spec.suffix = text.mid(digits);
-        return spec;
+        membership.numbered = true;
+        membership.style = QTextListFormat::ListDecimal;
+        membership.start = text.mid(first, digits - first).toInt();
+        membership.prefix = text.left(first);
+        membership.suffix = text.mid(digits);
+        return membership;
     }
     if (text.size() >= 2 && text.at(0).isLetter() && text.at(0).unicode() < 128 && !text.at(1).isLetterOrNumber()) {
-        spec.numbered = true;
-        spec.style = text.at(0).isLower() ? QTextListFormat::ListLowerAlpha : QTextListFormat::ListUpperAlpha;
-        spec.start = text.at(0).toLower().unicode() - u'a' + 1;
-        spec.suffix = text.mid(1);
-        return spec;
+        membership.numbered = true;
+        membership.style = text.at(0).isLower() ? QTextListFormat::ListLowerAlpha : QTextListFormat::ListUpperAlpha;
+        membership.start = text.at(0).toLower().unicode() - u'a' + 1;
+        membership.suffix = text.mid(1);
+        return membership;
     }
-    spec.style = bulletStyleOf(text.at(0));
-    return spec;
+    membership.style = bulletStyleOf(text.at(0));
+    return membership;
 }
 
 static std::optional<int> romanValue(const QString &text)
@@ -269,7 +269,7 @@ static std::optional<int> labelNumber(const QString &label, QTextListFormat::Sty
     }
 }
 
-std::optional<ListSpec> ListTables::listSpec(const ParaState &para, const QString &label) const
+std::optional<ListMembership> ListTables::listMembership(const ParaState &para, const QString &label) const
 {
     // \ls0 is a list where the override table has one (OpenOffice's first).
     if (para.listOverride > 0 || (para.listOverride == 0 && m_overrides.contains(0))) {
@@ -284,17 +284,17 @@ std::optional<ListSpec> ListTables::listSpec(const ParaState &para, const QStrin
             const Level &level = definition->levels[size_t(para.listLevel)];
             if (level.format == kLevelNfcNone)
                 return std::nullopt;
-            ListSpec spec;
-            spec.kind = ListSpec::Kind::WordList;
-            spec.id = para.listOverride;
-            spec.level = para.listLevel;
-            spec.start = level.start;
+            ListMembership membership;
+            membership.kind = ListMembership::Kind::WordList;
+            membership.id = para.listOverride;
+            membership.level = para.listLevel;
+            membership.start = level.start;
             if (level.format == kLevelNfcBullet) {
                 const QString bullet = level.text.trimmed();
-                spec.style = bullet.isEmpty() ? QTextListFormat::ListDisc : bulletStyleOf(bullet.at(0));
+                membership.style = bullet.isEmpty() ? QTextListFormat::ListDisc : bulletStyleOf(bullet.at(0));
             } else {
-                spec.numbered = true;
-                spec.style = styleOfLevelNfc(level.format);
+                membership.numbered = true;
+                membership.style = styleOfLevelNfc(level.format);
                 // \'00 to \'08 stand for the levels' numbers.
                 qsizetype first = -1, last = -1;
                 for (qsizetype i = 0; i < level.text.size(); ++i) {
@@ -305,43 +305,43 @@ std::optional<ListSpec> ListTables::listSpec(const ParaState &para, const QStrin
                     }
                 }
                 if (first >= 0) {
-                    spec.prefix = level.text.left(first);
-                    spec.suffix = level.text.mid(last + 1);
+                    membership.prefix = level.text.left(first);
+                    membership.suffix = level.text.mid(last + 1);
                 } else {
-                    spec.suffix = u"."_s;
+                    membership.suffix = u"."_s;
                 }
             }
             // The label's number, when it has one, says where a restarted list stands.
-            if (const std::optional<int> number = labelNumber(label, spec.style, numberAffix(spec.prefix), numberAffix(spec.suffix));
-                number && spec.numbered)
-                spec.start = *number;
-            return spec;
+            if (const std::optional<int> number = labelNumber(label, membership.style, numberAffix(membership.prefix), numberAffix(membership.suffix));
+                number && membership.numbered)
+                membership.start = *number;
+            return membership;
         }
-        if (auto spec = listFromLabel(label)) {
-            spec->kind = ListSpec::Kind::WordList;
-            spec->id = para.listOverride;
-            spec->level = para.listLevel;
-            return spec;
+        if (auto membership = listFromLabel(label)) {
+            membership->kind = ListMembership::Kind::WordList;
+            membership->id = para.listOverride;
+            membership->level = para.listLevel;
+            return membership;
         }
         return std::nullopt;
     }
     if (para.pn >= 0 && size_t(para.pn) < m_pns.size()) {
         const PnDefinition &pn = m_pns[size_t(para.pn)];
-        ListSpec spec;
-        spec.kind = ListSpec::Kind::Pn;
-        spec.level = pn.level;
-        spec.style = pn.style;
-        spec.numbered = pn.numbered;
-        spec.start = pn.start;
+        ListMembership membership;
+        membership.kind = ListMembership::Kind::Pn;
+        membership.level = pn.level;
+        membership.style = pn.style;
+        membership.numbered = pn.numbered;
+        membership.start = pn.start;
         if (pn.numbered) {
-            spec.prefix = pn.before;
-            spec.suffix = pn.after;
-            if (const std::optional<int> number = labelNumber(label, spec.style, numberAffix(pn.before), numberAffix(pn.after)))
-                spec.start = *number;
+            membership.prefix = pn.before;
+            membership.suffix = pn.after;
+            if (const std::optional<int> number = labelNumber(label, membership.style, numberAffix(pn.before), numberAffix(pn.after)))
+                membership.start = *number;
         } else if (!pn.before.trimmed().isEmpty()) {
-            spec.style = bulletStyleOf(pn.before.trimmed().at(0));
+            membership.style = bulletStyleOf(pn.before.trimmed().at(0));
         }
-        return spec;
+        return membership;
     }
     return listFromLabel(label);
 }

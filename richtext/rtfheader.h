@@ -70,7 +70,7 @@ private:
 };
 
 // The list that a paragraph belongs to, as read from its properties.
-struct ListSpec
+struct ListMembership
 {
     QTextListFormat::Style style = QTextListFormat::ListDisc;
     bool numbered = false;
@@ -81,7 +81,7 @@ struct ListSpec
     // Paragraphs whose keys are equal belong to the same list.
     enum class Kind { WordList, Pn, LabelOnly } kind = Kind::LabelOnly;
     int id = 0;
-    bool sameList(const ListSpec &o) const
+    bool sameList(const ListMembership &o) const
     {
         return kind == o.kind && id == o.id && level == o.level && style == o.style
             && numbered == o.numbered && prefix == o.prefix && suffix == o.suffix;
@@ -109,7 +109,7 @@ public:
 
     // The list of a paragraph, from its \ls and \ilvl, its \pn, or its label
     // alone ("1.", "a)", "•").
-    std::optional<ListSpec> listSpec(const ParaState &para, const QString &label) const;
+    std::optional<ListMembership> listMembership(const ParaState &para, const QString &label) const;
 
 private:
     struct Level
