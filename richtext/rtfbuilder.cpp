@@ -221,7 +221,8 @@ void DocumentBuilder::finishParagraph(const GroupState &state, const QString &la
     m_inTable = state.para.inTable;
     flushRun();
     placeContent();
-    const std::optional<ListMembership> membership = m_listWork > kMaxListWork ? std::nullopt : m_lists.listMembership(state.para, label);
+    const std::optional<ListMembership> membership
+        = m_listWork > kMaxListWork ? std::nullopt : m_lists.listMembership(state.para, label);
     m_cursor.setBlockFormat(blockFormat(state.para, membership.has_value()));
     m_pageBreakBefore = false;
     // The paragraph mark is never hidden: its format is the one typing takes.

@@ -312,7 +312,8 @@ std::optional<ListMembership> ListTables::listMembership(const ParaState &para, 
                 }
             }
             // The label's number, when it has one, says where a restarted list stands.
-            if (const std::optional<int> number = labelNumber(label, membership.style, numberAffix(membership.prefix), numberAffix(membership.suffix));
+            if (const std::optional<int> number
+                = labelNumber(label, membership.style, numberAffix(membership.prefix), numberAffix(membership.suffix));
                 number && membership.numbered)
                 membership.start = *number;
             return membership;
@@ -336,7 +337,8 @@ std::optional<ListMembership> ListTables::listMembership(const ParaState &para, 
         if (pn.numbered) {
             membership.prefix = pn.before;
             membership.suffix = pn.after;
-            if (const std::optional<int> number = labelNumber(label, membership.style, numberAffix(pn.before), numberAffix(pn.after)))
+            if (const std::optional<int> number
+                = labelNumber(label, membership.style, numberAffix(pn.before), numberAffix(pn.after)))
                 membership.start = *number;
         } else if (!pn.before.trimmed().isEmpty()) {
             membership.style = bulletStyleOf(pn.before.trimmed().at(0));
