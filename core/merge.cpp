@@ -102,27 +102,23 @@ QFont letterFont()
     return font;
 }
 
-bool copyThroughRtf(const QTextDocument &source, QTextDocument *destination, QString *errorMessage)
+CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination)
 {
     const QByteArray rtf = writeRtf(source);
-    if (rtf.isEmpty()) {
-        if (errorMessage)
-            *errorMessage = saveErrorMessage();
-        return false;
-    }
-    if (!loadRichText(rtf, destination)) {
-        if (errorMessage)
-            *errorMessage = loadErrorMessage();
-        return false;
-    }
-    return true;
+    if (rtf.isEmpty())
+        return {saveErrorMessage()};
+    if (!loadRichText(rtf, destination))
+        return {loadErrorMessage()};
+    return {};
 }
 
 LetterResult mergeLetter(const QTextDocument &templateDocument, QTextDocument *letter, const FieldTable &fields,
                          const BeforeFirstReplacement &beforeFirstReplacement)
 {
     LetterResult result;
-    if (copyThroughRtf(templateDocument, letter, &result.errorMessage))
+    const CopyResult copy = copyThroughRtf(templateDocument, letter);
+    result.errorMessage = copy.errorMessage;
+    if (copy)
         result.merge = mergeFields(letter, fields, beforeFirstReplacement);
     return result;
 }

@@ -39,10 +39,16 @@ MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,
 // a font of its own takes (a plain-text template's): Tahoma, 8 points.
 QFont letterFont();
 
+struct CopyResult
+{
+    QString errorMessage; // to show when writing or reading failed
+    explicit operator bool() const { return errorMessage.isEmpty(); }
+};
+
 // Copies a document into another through RTF, as the editors copy rich
 // text: written, then read back, into a document that keeps its own
-// settings. False, with the message to show, when either step fails.
-bool copyThroughRtf(const QTextDocument &source, QTextDocument *destination, QString *errorMessage = nullptr);
+// settings.
+CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination);
 
 struct LetterResult
 {

@@ -98,8 +98,12 @@ static void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> do
 bool CopyRichText(const QTextEdit &source, QTextEdit *destination, QString *errorMessage)
 {
     std::unique_ptr<QTextDocument> copy = newDocumentFor(*destination);
-    if (!copyThroughRtf(*source.document(), copy.get(), errorMessage))
+    const CopyResult copied = copyThroughRtf(*source.document(), copy.get());
+    if (!copied) {
+        if (errorMessage)
+            *errorMessage = copied.errorMessage;
         return false;
+    }
     installDocument(destination, std::move(copy));
     return true;
 }
