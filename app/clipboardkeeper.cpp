@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <unistd.h>

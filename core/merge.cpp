@@ -12,33 +12,19 @@
 
 namespace fusato {
 
-// Characters that no other character matches when case is ignored: searching
-// for a text made only of them can compare code units as they are, which is
-// several times faster. Placeholders ("£12#") are made only of them.
-static bool caseMatters(const QString &text)
-{
-    for (const QChar c : text) {
-        const bool caseless = (c.unicode() < 128 && !c.isLetter()) || c == u'£';
-        if (!caseless)
-            return true;
-    }
-    return false;
-}
-
 // Where the search text starts, left to right, without overlaps. Matches are
 // looked for block by block, so that a paragraph break always cuts them; a
 // line break (U+2028) or an embedded object cuts them too, since the search
-// text holds neither.
+// text holds neither. A placeholder ("£12#") holds no letter, so its code
+// units are compared as they are, several times faster than ignoring case.
 static QList<int> findAll(const QTextDocument &document, const QString &search)
 {
     QList<int> positions;
     if (search.isEmpty())
         return positions;
-    const Qt::CaseSensitivity cs = caseMatters(search) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
-        for (qsizetype at = text.indexOf(search, 0, cs); at >= 0;
-             at = text.indexOf(search, at + search.size(), cs)) {
+        for (qsizetype at = text.indexOf(search); at >= 0; at = text.indexOf(search, at + search.size())) {
             positions.append(block.position() + int(at));
         }
     }
@@ -74,26 +60,6 @@ private:
     QTextDocument *m_document;
     bool m_enabled;
 };
-
-MergeResult replaceAll(QTextDocument *document, const QString &search, const QString &value,
-                       const BeforeFirstReplacement &beforeFirstReplacement)
-{
-    MergeResult result;
-    const QList<int> positions = findAll(*document, search);
-    if (positions.isEmpty())
-        return result;
-    if (beforeFirstReplacement && !beforeFirstReplacement()) {
-        result.stopped = true;
-        return result;
-    }
-    UndoSuspended noUndo(document);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    replaceAt(cursor, positions, int(search.size()), value);
-    cursor.endEditBlock();
-    result.replacements = int(positions.size());
-    return result;
-}
 
 QFont letterFont()
 {

@@ -21,17 +21,13 @@ struct MergeResult
 // Asked once, just before the first replacement; false stops the work.
 using BeforeFirstReplacement = std::function<bool()>;
 
-// Replaces every occurrence of search in the document by value, as plain
-// text: from left to right, letter case ignored, a paragraph or line break
-// ending any match, and the search going on after each inserted value. Each
-// value takes the character format of the first character it replaces.
-// Nothing is recorded for undo (the document's undo history is dropped).
-MergeResult replaceAll(QTextDocument *document, const QString &search, const QString &value,
-                       const BeforeFirstReplacement &beforeFirstReplacement = {});
-
 // Replaces the placeholders of fields 0, 1, … FieldCount() - 1, in that
 // order, each pass over the whole document including the values inserted by
-// the passes before it. A field without an entry merges as an empty value.
+// the passes before it. Each pass goes from left to right, a paragraph or
+// line break ending any match, and the search going on after each inserted
+// value, which takes the character format of the first character it
+// replaces. A field without an entry merges as an empty value. Nothing is
+// recorded for undo (the document's undo history is dropped).
 MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,
                         const BeforeFirstReplacement &beforeFirstReplacement = {});
 

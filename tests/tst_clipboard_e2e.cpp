@@ -20,6 +20,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 using namespace fusato::test;

@@ -25,7 +25,7 @@ private Q_SLOTS:
     void mergeResults();
     void valueTakesFormatOfPound_data();
     void valueTakesFormatOfPound();
-    void replaceAll();
+    void mergeCannotBeUndone();
     void refusedBeforeFirstReplacement();
 
     void previewMergesAndCopies();
@@ -35,8 +35,7 @@ private Q_SLOTS:
     void previewOfHiddenPage();
     void markupValuesStayText();
     void copyPreviewChangesNothingElse();
-    void copyRichTextIsExact();
-    void replaceAllInRichText();
+    void copyThroughRtfIsExact();
 };
 
 namespace {
@@ -181,20 +180,19 @@ void tst_Merge::valueTakesFormatOfPound()
     QCOMPARE(runs, (QStringList{u"Nom : "_s, u"DUPONT/bold/red"_s, u" fin"_s}));
 }
 
-void tst_Merge::replaceAll()
+void tst_Merge::mergeCannotBeUndone()
 {
     QTextDocument document;
-    document.setPlainText(u"xABCx abc aBc\nab\nc"_s);
+    document.setPlainText(u"£0# et £1#"_s);
     QTextCursor(&document).insertText(u"."_s); // something to undo
-    QCOMPARE(fusato::replaceAll(&document, u"abc"_s, u"abcabc"_s).replacements, 3);
-    QCOMPARE(document.toPlainText(), u".xabcabcx abcabc abcabc\nab\nc"_s);
-    // The replacements cannot be undone.
+    FieldTable fields;
+    fields.setEntries(numbered({u"a"_s, u"b"_s}));
+    QCOMPARE(mergeFields(&document, fields).replacements, 2);
+    QCOMPARE(document.toPlainText(), u".a et b"_s);
+    QVERIFY(!document.isUndoAvailable());
     document.undo();
-    QCOMPARE(document.toPlainText(), u".xabcabcx abcabc abcabc\nab\nc"_s);
-    QCOMPARE(fusato::replaceAll(&document, u"zz"_s, u"y"_s).replacements, 0);
-    QCOMPARE(fusato::replaceAll(&document, QString(), u"y"_s).replacements, 0);
-    QVERIFY(!fusato::replaceAll(&document, u"ABC"_s, u"y"_s, [] { return false; }));
-    QCOMPARE(document.toPlainText(), u".xabcabcx abcabc abcabc\nab\nc"_s);
+    QCOMPARE(document.toPlainText(), u".a et b"_s);
+    QVERIFY(document.isUndoRedoEnabled());
 }
 
 void tst_Merge::refusedBeforeFirstReplacement()
@@ -358,39 +356,21 @@ void tst_Merge::copyPreviewChangesNothingElse()
     QCOMPARE(page.preview->toPlainText(), u"Jean DUPONT"_s);
 }
 
-void tst_Merge::copyRichTextIsExact()
+// The copy the preview starts from: the template's every property, into a
+// document that keeps its own settings.
+void tst_Merge::copyThroughRtfIsExact()
 {
-    Page page(u"<p align='center'>Un <b>deux</b> <span style='color:#0000ff'>trois</span></p>"
-              u"<ul><li>quatre £0#</li></ul>"_s);
-    const QByteArray source = fusato::writeRtf(*page.templateEditor->document());
-    page.preview->setPlainText(u"ancien"_s);
-    QString error;
-    QVERIFY(CopyRichText(*page.templateEditor, page.preview, &error));
-    QVERIFY(error.isEmpty());
-    QCOMPARE(fusato::writeRtf(*page.preview->document()), source);
-    QCOMPARE(fusato::writeRtf(*page.templateEditor->document()), source);
-    QVERIFY(page.preview->isReadOnly());
-}
-
-void tst_Merge::replaceAllInRichText()
-{
-    Page shown{QString()};
-    shown.preview->setPlainText(u"£1# et £1#"_s);
-    int count = 0;
-    QString error;
-    QVERIFY(ReplaceAllInRichText(shown.preview, u"£1#"_s, u"DUPONT"_s, &error, &count));
-    QCOMPARE(count, 2);
-    QCOMPARE(shown.preview->toPlainText(), u"DUPONT et DUPONT"_s);
-    QCOMPARE(shown.window.focusWidget(), shown.preview);
-    QVERIFY(!QGuiApplication::overrideCursor());
-
-    Page hidden(QString(), false);
-    hidden.preview->setPlainText(u"£1#"_s);
-    QVERIFY(!ReplaceAllInRichText(hidden.preview, u"£1#"_s, u"DUPONT"_s, &error, &count));
-    QCOMPARE(error, focusErrorMessage());
-    QCOMPARE(count, 0);
-    QCOMPARE(hidden.preview->toPlainText(), u"£1#"_s);
-    QVERIFY(!QGuiApplication::overrideCursor());
+    QTextDocument source;
+    source.setHtml(u"<p align='center'>Un <b>deux</b> <span style='color:#0000ff'>trois</span></p>"
+                   u"<ul><li>quatre £0#</li></ul>"_s);
+    const QByteArray before = fusato::writeRtf(source);
+    QTextDocument copy;
+    copy.setPlainText(u"ancien"_s);
+    copy.setDocumentMargin(7);
+    QVERIFY(copyThroughRtf(source, &copy));
+    QCOMPARE(fusato::writeRtf(copy), before);
+    QCOMPARE(fusato::writeRtf(source), before);
+    QCOMPARE(copy.documentMargin(), 7);
 }
 
 QTEST_MAIN(tst_Merge)

@@ -73,21 +73,6 @@ void applyFontName(QTextEdit &editor, const QString &name)
     editor.mergeCurrentCharFormat(format);
 }
 
-bool CharStyles::has(CharStyle style) const
-{
-    switch (style) {
-    case CharStyle::Bold:
-        return bold;
-    case CharStyle::Italic:
-        return italic;
-    case CharStyle::Underline:
-        return underline;
-    case CharStyle::StrikeOut:
-        return strikeOut;
-    }
-    return false;
-}
-
 static QTextCharFormat reportedCharFormat(const QTextEdit &editor)
 {
     const QTextCursor cursor = editor.textCursor();
@@ -153,11 +138,6 @@ static QList<QTextBlock> selectedBlocks(const QTextEdit &editor)
             break;
     }
     return blocks;
-}
-
-bool reportedNumbering(const QTextEdit &editor)
-{
-    return firstSelectedBlock(editor).textList() != nullptr;
 }
 
 bool reportedBullets(const QTextEdit &editor)

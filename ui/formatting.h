@@ -44,7 +44,6 @@ struct CharStyles
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
-    bool has(CharStyle style) const;
 };
 CharStyles reportedCharStyles(const QTextEdit &editor);
 
@@ -52,9 +51,8 @@ CharStyles reportedCharStyles(const QTextEdit &editor);
 // the whole selection.
 void toggleCharStyle(QTextEdit &editor, CharStyle style);
 
-// Whether the first selected paragraph has numbering of any kind, and whether
-// that numbering is bullets.
-bool reportedNumbering(const QTextEdit &editor);
+// Whether the first selected paragraph has numbering, and that numbering is
+// bullets.
 bool reportedBullets(const QTextEdit &editor);
 
 // Without numbering: widens a hanging indent below 10 points to 10 points and

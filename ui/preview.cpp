@@ -31,7 +31,7 @@ namespace {
 class BusyCursor
 {
 public:
-    explicit BusyCursor(bool shown = true)
+    explicit BusyCursor(bool shown)
         : m_shown(shown)
     {
         if (m_shown)
@@ -93,39 +93,6 @@ static void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> do
     editor->setDocument(document.release());
     if (ownedPrevious)
         delete previous;
-}
-
-bool CopyRichText(const QTextEdit &source, QTextEdit *destination, QString *errorMessage)
-{
-    std::unique_ptr<QTextDocument> copy = newDocumentFor(*destination);
-    const CopyResult copied = copyThroughRtf(*source.document(), copy.get());
-    if (!copied) {
-        if (errorMessage)
-            *errorMessage = copied.errorMessage;
-        return false;
-    }
-    installDocument(destination, std::move(copy));
-    return true;
-}
-
-bool ReplaceAllInRichText(QTextEdit *editor, const QString &search, const QString &value,
-                          QString *errorMessage, int *replacements)
-{
-    BusyCursor busy;
-    const MergeResult result = replaceAll(editor->document(), search, value, [editor] {
-        if (!canTakeFocus(editor))
-            return false;
-        editor->setFocus(Qt::OtherFocusReason);
-        return true;
-    });
-    if (replacements)
-        *replacements = result.replacements;
-    if (!result) {
-        if (errorMessage)
-            *errorMessage = focusErrorMessage();
-        return false;
-    }
-    return true;
 }
 
 PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEditor, const FieldTable &fields)

@@ -11,18 +11,6 @@ class FieldTable;
 // "Impossible de focaliser une fenêtre désactivée ou invisible"
 QString focusErrorMessage();
 
-// Replaces the destination's whole content by a formatted copy of the
-// source's, through RTF (the plain-text reading as a fallback). On failure
-// the destination is left as it was.
-bool CopyRichText(const QTextEdit &source, QTextEdit *destination, QString *errorMessage = nullptr);
-
-// Replaces every occurrence of search in the editor by value (see
-// replaceAll), with the busy cursor shown meanwhile. When something is found
-// the editor takes the keyboard focus; when it cannot (its window hidden or
-// disabled) nothing is replaced and the call fails.
-bool ReplaceAllInRichText(QTextEdit *editor, const QString &search, const QString &value,
-                          QString *errorMessage = nullptr, int *replacements = nullptr);
-
 struct PreviewResult
 {
     bool ok = true;
