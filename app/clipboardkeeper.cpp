@@ -6,6 +6,7 @@
 
 #include "clipboardtransfer.h"
 #include "startupguard.h"
+#include "x11selection.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,30 +14,11 @@
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <unistd.h>
 
 static constexpr qint64 kMaxPayload = qint64(512) * 1024 * 1024;
-
-static xcb_window_t clipboardOwner(xcb_connection_t *connection)
-{
-    static const char name[] = "CLIPBOARD";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
-    if (!atom)
-        return XCB_NONE;
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-    std::free(atom);
-    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
-    std::free(reply);
-    return owner;
-}
 
 // Everything up to the end of the input; nothing when it cannot be read or
 // is larger than any payload.
@@ -88,7 +70,7 @@ int main(int argc, char *argv[])
     if (!connection)
         return 1;
     // Another program may have copied something in the meantime: keep it.
-    const xcb_window_t owner = clipboardOwner(connection);
+    const xcb_window_t owner = fusato::x11::clipboardOwner(connection);
     if (owner != XCB_NONE && owner != previousOwner)
         return 0;
 

@@ -6,6 +6,7 @@
 #include "clipboardtransfer.h"
 #include "testfiles.h"
 #include "testprocesses.h"
+#include "x11selection.h"
 #include "xvfbserver.h"
 
 #include <QDir>
@@ -20,8 +21,6 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 using namespace fusato::test;
 using namespace Qt::StringLiterals;
@@ -219,15 +218,6 @@ void tst_ClipboardE2e::copyOutlivesTheProgram()
     QCOMPARE(paste(u"UTF8_STRING"_s), QByteArray("autre chose"));
 }
 
-static xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
-    std::free(reply);
-    return atom;
-}
-
 void tst_ClipboardE2e::noProcessLingers_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -257,7 +247,7 @@ void tst_ClipboardE2e::noProcessLingers()
         const xcb_window_t window = xcb_generate_id(manager);
         xcb_create_window(manager, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-        xcb_set_selection_owner(manager, window, internAtom(manager, "CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
+        xcb_set_selection_owner(manager, window, fusato::x11::internAtom(manager, "CLIPBOARD_MANAGER"), XCB_CURRENT_TIME);
         xcb_flush(manager);
     }
     auto disconnect = qScopeGuard([&] {

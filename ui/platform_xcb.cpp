@@ -2,6 +2,7 @@
 
 #include "clipboardtransfer.h"
 #include "messages.h"
+#include "x11selection.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -13,12 +14,8 @@
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -29,28 +26,13 @@ using namespace Qt::StringLiterals;
 
 namespace fusato::platform {
 
+using x11::internAtom;
+using x11::selectionOwner;
+
 // The keeper reads the payload before anything else; a large one (pictures)
 // may have to wait for it to start on a busy machine.
 static constexpr int kPayloadTimeoutMs = 10000;
 static constexpr int kHandOverTimeoutMs = 3000;
-
-static xcb_atom_t internAtom(xcb_connection_t *connection, const char *name, bool onlyIfExists)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, onlyIfExists, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_NONE);
-    std::free(reply);
-    return atom;
-}
-
-static xcb_window_t selectionOwner(xcb_connection_t *connection, xcb_atom_t selection)
-{
-    xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
-    std::free(reply);
-    return owner;
-}
 
 // Windows made through this connection carry its resource-id base.
 static bool createdBy(xcb_connection_t *connection, xcb_window_t window)
@@ -157,7 +139,7 @@ void keepClipboardAlive()
     const xcb_atom_t manager = internAtom(connection, "CLIPBOARD_MANAGER", true);
     if (manager != XCB_NONE && selectionOwner(connection, manager) != XCB_NONE)
         return;
-    const xcb_atom_t selection = internAtom(connection, "CLIPBOARD", false);
+    const xcb_atom_t selection = internAtom(connection, "CLIPBOARD");
     const xcb_window_t owner = selection != XCB_NONE ? selectionOwner(connection, selection) : XCB_NONE;
     const QMimeData *data = clipboard->mimeData();
     // Qt may not have heard yet that another program took the clipboard:
