@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QUrl>
@@ -78,6 +79,20 @@ QSizeF pictureDisplaySize(const QTextImageFormat &format, QSize pixelSize)
     if (hasHeight)
         return {format.height() * pixelSize.width() / pixelSize.height(), format.height()};
     return {qreal(pixelSize.width()), qreal(pixelSize.height())};
+}
+
+QList<PictureRun> pictureRuns(const QTextDocument &document)
+{
+    QList<PictureRun> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat())
+                runs.append({fragment.position(), fragment.length(), format.toImageFormat()});
+        }
+    }
+    return runs;
 }
 
 } // namespace fusato

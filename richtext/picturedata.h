@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
+#include <QTextFormat>
 
 class QTextDocument;
-class QTextImageFormat;
 
 namespace fusato {
 
@@ -29,5 +30,17 @@ PictureData pictureData(const QTextDocument &document, const QTextImageFormat &f
 // its width and height when set, the picture's own size otherwise, keeping
 // the aspect ratio when only one of them is set.
 QSizeF pictureDisplaySize(const QTextImageFormat &format, QSize pixelSize);
+
+// A run of a document's text that shows a picture: each of its characters
+// is an object replacement character showing the format's picture.
+struct PictureRun
+{
+    int position = 0;
+    int length = 0;
+    QTextImageFormat format;
+};
+
+// The document's picture runs, in document order.
+QList<PictureRun> pictureRuns(const QTextDocument &document);
 
 } // namespace fusato

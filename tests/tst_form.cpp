@@ -7,6 +7,7 @@
 #include "imagelist.h"
 #include "mainwindow.h"
 #include "pagecontrol.h"
+#include "picturedata.h"
 #include "richedit.h"
 #include "rtfreader.h"
 #include "stylemanager.h"
@@ -1052,12 +1053,8 @@ void tst_Form::pastedPicturesKeepTheirOwn()
     m_window->EditionEditPaste1->trigger();
 
     QList<QColor> colours;
-    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat())
-                colours << pictureOf(*editor->document(), it.fragment().position()).pixelColor(1, 1);
-        }
-    }
+    for (const PictureRun &run : pictureRuns(*editor->document()))
+        colours << pictureOf(*editor->document(), run.position).pixelColor(1, 1);
     QCOMPARE(colours, (QList<QColor>{Qt::red, Qt::blue}));
 }
 

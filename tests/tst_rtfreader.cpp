@@ -1,4 +1,5 @@
 #include "codepagedecoder.h"
+#include "picturedata.h"
 #include "plaintext.h"
 #include "rtffuzz.h"
 #include "richtextio.h"
@@ -968,15 +969,8 @@ void tst_RtfReader::cellBorders()
 static QList<Picture> picturesOf(const QTextDocument &document)
 {
     QList<Picture> pictures;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat()) {
-                const QTextImageFormat image = format.toImageFormat();
-                pictures.append({ image, document.resource(QTextDocument::ImageResource, QUrl(image.name())) });
-            }
-        }
-    }
+    for (const PictureRun &run : pictureRuns(document))
+        pictures.append({run.format, document.resource(QTextDocument::ImageResource, QUrl(run.format.name()))});
     return pictures;
 }
 

@@ -1,6 +1,7 @@
 #include "richedit.h"
 
 #include "clipboardpayload.h"
+#include "picturedata.h"
 #include "platform.h"
 #include "rtfreader.h"
 
@@ -10,7 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSet>
-#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QUuid>
 
@@ -42,13 +43,8 @@ static QByteArray rtfOf(const QMimeData *source)
 static QSet<QString> pictureNames(const QTextDocument &document)
 {
     QSet<QString> names;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat())
-                names.insert(format.toImageFormat().name());
-        }
-    }
+    for (const PictureRun &run : pictureRuns(document))
+        names.insert(run.format.name());
     return names;
 }
 
@@ -67,35 +63,22 @@ static void copyPictures(const QTextDocument &from, QTextDocument &to)
 // get new names, so that none replaces a picture the editor already has.
 static void adoptPictures(QTextDocument &pasted, QTextDocument &target)
 {
-    struct Rename
-    {
-        int position;
-        int length;
-        QTextImageFormat format;
-    };
     QHash<QString, QString> names;
-    QList<Rename> renames;
-    for (QTextBlock block = pasted.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat image = fragment.charFormat().toImageFormat();
-            QString &name = names[image.name()];
-            if (name.isEmpty()) {
-                name = u"rtfpicture:"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-                target.addResource(QTextDocument::ImageResource, QUrl(name),
-                                   pasted.resource(QTextDocument::ImageResource, QUrl(image.name())));
-            }
-            image.setName(name);
-            renames.append({fragment.position(), fragment.length(), image});
+    QList<PictureRun> runs = pictureRuns(pasted);
+    for (PictureRun &run : runs) {
+        QString &name = names[run.format.name()];
+        if (name.isEmpty()) {
+            name = u"rtfpicture:"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
+            target.addResource(QTextDocument::ImageResource, QUrl(name),
+                               pasted.resource(QTextDocument::ImageResource, QUrl(run.format.name())));
         }
+        run.format.setName(name);
     }
-    for (const Rename &rename : std::as_const(renames)) {
+    for (const PictureRun &run : std::as_const(runs)) {
         QTextCursor cursor(&pasted);
-        cursor.setPosition(rename.position);
-        cursor.setPosition(rename.position + rename.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(rename.format);
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(run.format);
     }
 }
 
