@@ -41,8 +41,7 @@ void FontTable::commit()
     m_pending = false;
     if (m_fonts.size() >= kMaxFonts && !m_fonts.contains(m_number))
         return;
-    m_entry.name.removeIf([](QChar c) { return c.unicode() < 0x20; });
-    m_entry.name = m_entry.name.trimmed();
+    m_entry.name = withoutControls(std::move(m_entry.name)).trimmed();
     if (m_first.name.isEmpty())
         m_first = m_entry;
     m_fonts.insert(m_number, m_entry);
@@ -166,8 +165,7 @@ int ListTables::addPn(const PnDefinition &pn)
 
 QString numberAffix(QString text)
 {
-    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
-    return text.left(16);
+    return withoutControls(std::move(text)).left(16);
 }
 
 // Guesses a list from its label alone ("1.", "a)", "•").
@@ -231,9 +229,7 @@ static std::optional<int> romanValue(const QString &text)
 static std::optional<int> labelNumber(const QString &label, QTextListFormat::Style style,
                                       const QString &prefix, const QString &suffix)
 {
-    QString text = label;
-    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
-    text = text.trimmed();
+    const QString text = withoutControls(label).trimmed();
     QString token;
     if (text.size() > prefix.size() + suffix.size() && text.startsWith(prefix) && text.endsWith(suffix)) {
         token = text.mid(prefix.size(), text.size() - prefix.size() - suffix.size());

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the RTF reader and writer both encode, in one place: code page 1252,
-// the list number formats, the bullet glyphs and the picture signatures.
+// the list number formats, the bullet glyphs, the picture signatures and the
+// texts that cannot hold control characters.
 // The settings file and plain-text decoders use the code page too.
 
 #include <QByteArrayView>
@@ -94,5 +95,15 @@ QTextListFormat::Style bulletStyleOf(QChar glyph);
 
 enum class PictureSignature { Unknown, Png, Jpeg, Wmf, PlaceableWmf, Emf, Bmp };
 PictureSignature pictureSignature(QByteArrayView bytes);
+
+// --- Names and list texts -----------------------------------------------------
+// Font names and the texts around a list number hold no control character
+// (below U+0020): the ones a file has are dropped, and none is written.
+
+inline QString withoutControls(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
+    return text;
+}
 
 } // namespace fusato

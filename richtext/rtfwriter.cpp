@@ -348,14 +348,7 @@ static bool isPictureGroup(const QByteArray &bytes)
     return false;
 }
 
-// A numbered list's number before and after the number, without the control
-// characters that list texts cannot hold.
-static QString withoutControls(QString text)
-{
-    text.removeIf([](QChar c) { return c.unicode() < 0x20; });
-    return text;
-}
-
+// The texts before and after a numbered list's number.
 static QString numberPrefix(const QTextListFormat &format)
 {
     return withoutControls(format.numberPrefix());
