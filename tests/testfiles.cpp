@@ -35,6 +35,19 @@ bool makeUnwritable(const QString &path)
     return QFile::remove(path) && QDir().mkdir(path);
 }
 
+bool permissionsBind(const QString &directory)
+{
+    const QString probe = directory + u"/probe"_s;
+    writeBytes(probe, "x");
+    QFile::setPermissions(probe, QFile::ReadOwner);
+    QFile file(probe);
+    const bool bound = !file.open(QIODevice::WriteOnly | QIODevice::Append);
+    file.close();
+    QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(probe);
+    return bound;
+}
+
 QString rtfCorpusDirectory(const QString &builtIn, QString *problem)
 {
     const QString fromEnvironment = qEnvironmentVariable("FUSATO_RTF_CORPUS");

@@ -17,6 +17,9 @@ QByteArray encoded(QStringConverter::Encoding encoding, const QString &text);
 // Makes every write to the existing file at path fail: read-only where
 // permissions bind, else (as root) a directory in its place.
 bool makeUnwritable(const QString &path);
+// Whether file permissions stop this process from writing in the directory
+// (they do not stop root).
+bool permissionsBind(const QString &directory);
 
 // The folder of real-world RTF files, each beside its .expected.txt: the
 // FUSATO_RTF_CORPUS environment variable when set, else builtIn. Empty, with

@@ -1,17 +1,15 @@
 #include "fieldtable.h"
 #include "fieldtableui.h"
 #include "platform.h"
+#include "testdialogs.h"
 #include "valuelisteditor.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace fusato;
@@ -222,30 +220,18 @@ void tst_Fields::buildFieldTable()
     QFETCH(bool, usage);
     QFETCH(QStringList, entries);
 
-    QString caption, text;
-    QStringList buttons;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        caption = box->windowTitle();
-        text = box->text();
-        for (QAbstractButton *button : box->buttons())
-            buttons.append(button->text());
-        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().first()->click();
-    });
     FieldTable table;
-    BuildFieldTable(table, argument);
-    QTest::qWait(10);
+    const QList<test::Box> boxes = test::boxesDuring([&] { BuildFieldTable(table, argument); });
     QCOMPARE(table.entries(), entries);
     if (usage) {
-        QCOMPARE(caption, u"Informations"_s);
-        QCOMPARE(text, fieldUsageMessage());
-        QCOMPARE(buttons, QStringList{u"OK"_s});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().caption, u"Informations"_s);
+        QCOMPARE(boxes.first().text, fieldUsageMessage());
+        QCOMPARE(boxes.first().buttons, QStringList{u"OK"_s});
         QCOMPARE(table.FieldValue(0), u"Titre"_s);
         QCOMPARE(table.FieldValue(5), u"Ville"_s);
     } else {
-        QVERIFY(caption.isEmpty());
+        QVERIFY(boxes.isEmpty());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "rtfreader.h"
 #include "stylemanager.h"
 #include "templates.h"
+#include "testdialogs.h"
 #include "textmodel.h"
 #include "translations.h"
 #include "valuelisteditor.h"
@@ -145,22 +146,11 @@ static void fallIdle()
     loop.exec();
 }
 
-// Runs action; every modal box that opens meanwhile is read and closed.
+// The texts of the message boxes that open while action runs, each closed
+// with its "OK".
 static QStringList boxesDuring(const std::function<void()> &action)
 {
-    QStringList texts;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&texts] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            texts << box->text();
-            box->done(0);
-        }
-    });
-    timer.start();
-    action();
-    timer.stop();
-    return texts;
+    return test::texts(test::boxesDuring(action));
 }
 
 static QTextCharFormat formatAt(QTextEdit *editor, int position)

@@ -1,10 +1,8 @@
 #include "messages.h"
+#include "testdialogs.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace fusato;
 using namespace Qt::StringLiterals;
@@ -43,15 +41,15 @@ void tst_Messages::dialogs_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QStringList>("buttons");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("result");
     const QStringList ok{u"OK"_s};
     const QStringList okCancel{u"OK"_s, u"Annuler"_s};
-    QTest::newRow("warning") << int(MessageKind::Warning) << u"Avertissement"_s << ok << int(Qt::Key_Return) << true;
-    QTest::newRow("error") << int(MessageKind::Error) << u"Erreur"_s << ok << int(Qt::Key_Return) << true;
-    QTest::newRow("information") << int(MessageKind::Information) << u"Informations"_s << ok << int(Qt::Key_Return) << true;
-    QTest::newRow("confirm, enter") << int(MessageKind::Confirmation) << u"Confirmer"_s << okCancel << int(Qt::Key_Return) << true;
-    QTest::newRow("confirm, escape") << int(MessageKind::Confirmation) << u"Confirmer"_s << okCancel << int(Qt::Key_Escape) << false;
+    QTest::newRow("warning") << int(MessageKind::Warning) << u"Avertissement"_s << ok << u"Return"_s << true;
+    QTest::newRow("error") << int(MessageKind::Error) << u"Erreur"_s << ok << u"Return"_s << true;
+    QTest::newRow("information") << int(MessageKind::Information) << u"Informations"_s << ok << u"Return"_s << true;
+    QTest::newRow("confirm, enter") << int(MessageKind::Confirmation) << u"Confirmer"_s << okCancel << u"Return"_s << true;
+    QTest::newRow("confirm, escape") << int(MessageKind::Confirmation) << u"Confirmer"_s << okCancel << u"Escape"_s << false;
 }
 
 void tst_Messages::dialogs()
@@ -59,21 +57,16 @@ void tst_Messages::dialogs()
     QFETCH(int, kind);
     QFETCH(QString, caption);
     QFETCH(QStringList, buttons);
-    QFETCH(int, key);
+    QFETCH(QString, answer);
     QFETCH(bool, result);
 
-    QString seenCaption;
-    QStringList seenButtons;
-    QTimer::singleShot(0, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
-        seenCaption = box->windowTitle();
-        for (QAbstractButton *b : box->buttons())
-            seenButtons.append(b->text());
-        QTest::keyClick(box, Qt::Key(key));
-    });
-    QCOMPARE(showMessageDialog(MessageKind(kind), u"Fermer ?"_s), result);
-    QCOMPARE(seenCaption, caption);
+    bool answered = !result;
+    const QList<test::Box> boxes = test::boxesDuring(
+        [&] { answered = showMessageDialog(MessageKind(kind), u"Fermer ?"_s); }, answer);
+    QCOMPARE(answered, result);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().caption, caption);
+    QStringList seenButtons = boxes.first().buttons;
     seenButtons.sort();
     buttons.sort();
     QCOMPARE(seenButtons, buttons);

@@ -13,6 +13,7 @@
 #include "rtfwriter.h"
 #include "settings.h"
 #include "templates.h"
+#include "testdialogs.h"
 #include "testfiles.h"
 #include "valuelisteditor.h"
 
@@ -55,54 +56,6 @@ static QString templateHtml(int page)
 static QString merged(int page)
 {
     return u"Page %1 : M. DUPONT Jean"_s.arg(page);
-}
-
-struct Box
-{
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-};
-
-// Runs action; each message box that opens meanwhile is read, then answered
-// with the button whose text is answer, or with the Escape key.
-static QList<Box> boxesDuring(const std::function<void()> &action, const QString &answer = u"OK"_s)
-{
-    QList<Box> boxes;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        Box seen{box->windowTitle(), box->text(), box->icon(), {}};
-        QAbstractButton *chosen = nullptr;
-        for (QAbstractButton *button : box->buttons()) {
-            seen.buttons << button->text();
-            if (button->text() == answer)
-                chosen = button;
-        }
-        boxes << seen;
-        if (answer == u"Escape")
-            QTest::keyClick(box, Qt::Key_Escape);
-        else if (chosen)
-            chosen->click();
-        else
-            box->done(0);
-    });
-    timer.start();
-    action();
-    return boxes;
-}
-
-static QStringList texts(const QList<Box> &boxes)
-{
-    QStringList result;
-    for (const Box &box : boxes)
-        result << box.text;
-    return result;
 }
 
 static QStringList clipboardFormats()

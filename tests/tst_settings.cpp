@@ -137,20 +137,6 @@ static QList<QByteArray> commentLines(const QByteArray &bytes)
     return lines;
 }
 
-// Whether file permissions stop this process (they do not stop root).
-static bool permissionsBind(const QString &directory)
-{
-    const QString probe = directory + u"/probe"_s;
-    writeBytes(probe, "x");
-    QFile::setPermissions(probe, QFile::ReadOwner);
-    QFile file(probe);
-    const bool bound = !file.open(QIODevice::WriteOnly | QIODevice::Append);
-    file.close();
-    QFile::setPermissions(probe, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::remove(probe);
-    return bound;
-}
-
 void tst_Settings::executablePaths()
 {
     const QString directory = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());

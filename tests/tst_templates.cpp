@@ -4,13 +4,13 @@
 #include "settings.h"
 #include "templates.h"
 #include "templatesave.h"
+#include "testdialogs.h"
 #include "testfiles.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +18,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -530,31 +529,22 @@ void tst_Templates::saveAction()
 {
     QTemporaryDir dir;
     QTextDocument document(u"Lettre £1#"_s);
-    QString shown;
-    const auto closeBox = [&] {
-        QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            shown = box->text();
-            box->accept();
-        });
-    };
+    bool saved = false;
 
     TemplateFileState state = TemplateFileState::Unreadable;
-    closeBox();
-    QVERIFY(SaveTemplateAction(3, document, &state, dir.path()));
-    QCOMPARE(shown, u"Modèle FUSATO.RTF 3 enregistré"_s);
+    QStringList shown = texts(boxesDuring([&] { saved = SaveTemplateAction(3, document, &state, dir.path()); }));
+    QVERIFY(saved);
+    QCOMPARE(shown, QStringList{u"Modèle FUSATO.RTF 3 enregistré"_s});
     QCOMPARE(state, TemplateFileState::Loaded);
     QCOMPARE(readBytes(TemplateFilePath(3, dir.path())), writeRtf(document));
 
     QVERIFY(QDir().mkdir(TemplateFilePath(4, dir.path())));
     state = TemplateFileState::Absent;
-    shown.clear();
-    closeBox();
-    QVERIFY(!SaveTemplateAction(4, document, &state, dir.path()));
-    QVERIFY2(shown.startsWith(u"Impossible de créer le fichier \""_s + TemplateFilePath(4, dir.path())),
-             qPrintable(shown));
+    shown = texts(boxesDuring([&] { saved = SaveTemplateAction(4, document, &state, dir.path()); }));
+    QVERIFY(!saved);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().startsWith(u"Impossible de créer le fichier \""_s + TemplateFilePath(4, dir.path())),
+             qPrintable(shown.first()));
     QCOMPARE(state, TemplateFileState::Absent);
 }
 
