@@ -298,15 +298,11 @@ static bool acquire(QLockFile &lock)
     return true;
 }
 
-bool WriteSettingString(const QString &section, const QString &key, const QString &value,
-                        const QString &path, QString *errorMessage)
+Outcome WriteSettingString(const QString &section, const QString &key, const QString &value,
+                           const QString &path)
 {
     const QString file = path.isEmpty() ? SettingsFilePath() : path;
-    const auto fail = [&] {
-        if (errorMessage)
-            *errorMessage = cannotWriteMessage(file);
-        return false;
-    };
+    const auto fail = [&file] { return Outcome{cannotWriteMessage(file)}; };
     if (file.isEmpty())
         return fail();
 
@@ -335,7 +331,7 @@ bool WriteSettingString(const QString &section, const QString &key, const QStrin
 
     if (!replaceFile(file, bytes))
         return fail();
-    return true;
+    return {};
 }
 
 QString ReadSettingString(const QString &section, const QString &key, const QString &defaultValue,
@@ -357,10 +353,9 @@ QString ReadSettingString(const QString &section, const QString &key, const QStr
     return stored ? readForm(stored) : defaultValue;
 }
 
-bool WriteSettingInteger(const QString &section, const QString &key, int value,
-                         const QString &path, QString *errorMessage)
+Outcome WriteSettingInteger(const QString &section, const QString &key, int value, const QString &path)
 {
-    return WriteSettingString(section, key, QString::number(value), path, errorMessage);
+    return WriteSettingString(section, key, QString::number(value), path);
 }
 
 int ReadSettingInteger(const QString &section, const QString &key, int defaultValue,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outcome.h"
+
 #include <QString>
 
 namespace fusato {
@@ -25,8 +27,7 @@ QString SettingsFilePath();
 // and an interrupted write leaves the previous file whole. Every other key,
 // section and comment is kept.
 //
-// A write that cannot be done returns false with "Impossible d'écrire dans
-// <path>"; a file without write permission bits is never written (see
+// A write that cannot be done fails with "Impossible d'écrire dans <path>"; a file without write permission bits is never written (see
 // replaceFile). Reads never fail: a missing or unreadable file, section or key
 // gives the default; a stored empty value reads back as empty.
 //
@@ -35,15 +36,15 @@ QString SettingsFilePath();
 // Values are kept on one line: each line break in a value is stored as one
 // blank, and a value with outer blanks or outer quotes is stored between
 // double quotes, which reads strip. Values read back up to 2047 characters.
-bool WriteSettingString(const QString &section, const QString &key, const QString &value,
-                        const QString &path = {}, QString *errorMessage = nullptr);
+Outcome WriteSettingString(const QString &section, const QString &key, const QString &value,
+                           const QString &path = {});
 QString ReadSettingString(const QString &section, const QString &key, const QString &defaultValue,
                           const QString &path = {});
 
 // Integers are stored in decimal and read with parseInteger's syntax; a
 // stored value that does not convert reads as the default.
-bool WriteSettingInteger(const QString &section, const QString &key, int value,
-                         const QString &path = {}, QString *errorMessage = nullptr);
+Outcome WriteSettingInteger(const QString &section, const QString &key, int value,
+                            const QString &path = {});
 int ReadSettingInteger(const QString &section, const QString &key, int defaultValue,
                        const QString &path = {});
 

@@ -62,17 +62,14 @@ TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document, const QSt
     return {TemplateFileState::Loaded, {}};
 }
 
-bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMessage,
-                      const QString &directory)
+Outcome SaveTemplateFile(int page, const QTextDocument &document, const QString &directory)
 {
     const QString path = TemplateFilePath(page, directory);
     const FileReplaceResult saved = replaceFile(path, writeRtf(document));
-    if (!saved && errorMessage) {
-        *errorMessage = saved.failure == FileReplaceResult::Failure::Write
-                            ? saveErrorMessage()
-                            : cannotCreateMessage(path, saved.reason);
-    }
-    return bool(saved);
+    if (saved)
+        return {};
+    return {saved.failure == FileReplaceResult::Failure::Write ? saveErrorMessage()
+                                                               : cannotCreateMessage(path, saved.reason)};
 }
 
 bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &directory)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outcome.h"
+
 #include <QString>
 
 class QTextDocument;
@@ -45,11 +47,10 @@ TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document,
 // Writes the whole document to the page's template file as RTF, through a
 // file beside it that then takes its place: if anything fails, the previous
 // file stays whole. A file without write permission bits is not written
-// (replaceFile). Returns false with the message:
+// (replaceFile). Fails with the message:
 //   "Impossible de créer le fichier \"<path>\". <reason>"
 //   "Erreur à l'enregistrement du flux"
-bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMessage = nullptr,
-                      const QString &directory = {});
+Outcome SaveTemplateFile(int page, const QTextDocument &document, const QString &directory = {});
 
 // Whether shutdown may write a page's template into its file without
 // destroying a template that the editor never held: yes when the file was

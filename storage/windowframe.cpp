@@ -13,10 +13,9 @@ QString formatWindowGeometry(const WindowFrame &frame)
            + QString::number(frame.width) + u':' + QString::number(frame.height);
 }
 
-bool applyWindowGeometry(const QString &stored, const QSize &workArea,
-                         const std::function<WindowFrame()> &frame,
-                         const std::function<void(const WindowFrame &)> &setFrame,
-                         QString *errorMessage)
+Outcome applyWindowGeometry(const QString &stored, const QSize &workArea,
+                            const std::function<WindowFrame()> &frame,
+                            const std::function<void(const WindowFrame &)> &setFrame)
 {
     const QStringList parts = SplitString(stored, u":"_s);
 
@@ -60,11 +59,8 @@ bool applyWindowGeometry(const QString &stored, const QSize &workArea,
 
     for (qsizetype i = 0; i < qsizetype(std::size(steps)) && i < parts.size(); ++i) {
         const std::optional<qint32> value = parseInteger(parts.at(i));
-        if (!value) {
-            if (errorMessage)
-                *errorMessage = notAnIntegerMessage(parts.at(i));
-            return false;
-        }
+        if (!value)
+            return {notAnIntegerMessage(parts.at(i))};
         WindowFrame wanted = frame();
         steps[i].assign(wanted, *value);
         setFrame(wanted);
@@ -72,7 +68,7 @@ bool applyWindowGeometry(const QString &stored, const QSize &workArea,
         if (steps[i].clamp(wanted, workArea))
             setFrame(wanted);
     }
-    return true;
+    return {};
 }
 
 } // namespace fusato

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outcome.h"
+
 #include <QSize>
 #include <QString>
 
@@ -33,11 +35,10 @@ QString formatWindowGeometry(const WindowFrame &frame);
 //  - height, at most the work area's height.
 // Parts after the fourth are ignored. A geometry with fewer parts applies
 // those it has and leaves the rest of the window as it is. A part that is
-// not an integer stops with notAnIntegerMessage(part) and false; the parts
-// before it stay applied.
-bool applyWindowGeometry(const QString &stored, const QSize &workArea,
-                         const std::function<WindowFrame()> &frame,
-                         const std::function<void(const WindowFrame &)> &setFrame,
-                         QString *errorMessage = nullptr);
+// not an integer fails with notAnIntegerMessage(part); the parts before it
+// stay applied.
+Outcome applyWindowGeometry(const QString &stored, const QSize &workArea,
+                            const std::function<WindowFrame()> &frame,
+                            const std::function<void(const WindowFrame &)> &setFrame);
 
 } // namespace fusato

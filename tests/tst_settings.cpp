@@ -154,9 +154,8 @@ void tst_Settings::missingFileGivesDefaults()
     QCOMPARE(ReadSettingString(u"TITRE"_s, u"TAB1"_s, u"1"_s, m_dir.path()), u"1"_s);
     QVERIFY(!QFile::exists(path));
 
-    QString error;
-    QVERIFY(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, 2, path, &error));
-    QVERIFY(error.isEmpty());
+    const Outcome written = WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, 2, path);
+    QVERIFY2(written, qPrintable(written.errorMessage));
     QCOMPARE(ReadSettingInteger(u"OPTIONS"_s, u"TAB"_s, 0, path), 2);
     QCOMPARE(readBytes(path), QByteArray("[OPTIONS]\nTAB=2\n"));
 }
@@ -267,8 +266,8 @@ void tst_Settings::awkwardValues()
     const QString path = m_dir.filePath(u"awkward.INI"_s);
     QVERIFY(writeBytes(path, "[TITRE]\nTAB1=1\n[OPTIONS]\nTAB=1\n"));
 
-    QString error;
-    QVERIFY2(WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, path, &error), qPrintable(error));
+    const Outcome written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, path);
+    QVERIFY2(written, qPrintable(written.errorMessage));
     QCOMPARE(ReadSettingString(u"TITRE"_s, u"TAB1"_s, u"default"_s, path), readBack);
 
     // The value stays on its line: no key or section appeared, none was lost.
@@ -372,8 +371,8 @@ void tst_Settings::anyName()
     const QString path = m_dir.filePath(u"names.INI"_s);
     QVERIFY(writeBytes(path, "[TITRE]\nTAB1=Courrier\n"));
 
-    QString error;
-    QVERIFY2(WriteSettingString(section, key, u"120:80:1117:585"_s, path, &error), qPrintable(error));
+    const Outcome written = WriteSettingString(section, key, u"120:80:1117:585"_s, path);
+    QVERIFY2(written, qPrintable(written.errorMessage));
     QCOMPARE(ReadSettingString(section, key, u"default"_s, path), u"120:80:1117:585"_s);
     QCOMPARE(ReadSettingString(u"TITRE"_s, u"TAB1"_s, {}, path), u"Courrier"_s);
     QVERIFY2(readBytes(path).replace("\r\n", "\n").contains(QByteArray(storedAs + "120:80:1117:585\n")),
@@ -425,18 +424,17 @@ void tst_Settings::writeFailures()
         break;
     }
 
-    QString error;
-    bool written = true;
+    Outcome written;
     if (blocker == Blocker::WriteCutShort) {
 #ifdef FUSATO_HAVE_FILE_SIZE_LIMIT
         FileSizeLimit limit(1024);
         QVERIFY(limit.isActive());
-        written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, target, &error);
+        written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, target);
 #else
         QSKIP("no way to cut a write short on this system");
 #endif
     } else {
-        written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, target, &error);
+        written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, target);
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (blocker == Blocker::ReadOnlyFile) {
@@ -446,7 +444,7 @@ void tst_Settings::writeFailures()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(!written);
-    QCOMPARE(error, u"Impossible d'écrire dans "_s + target);
+    QCOMPARE(written.errorMessage, u"Impossible d'écrire dans "_s + target);
     if (QFileInfo(path).isFile())
         QCOMPARE(readBytes(path), original);
     QCOMPARE(ReadSettingString(u"TITRE"_s, u"TAB1"_s, u"default"_s, target),
@@ -493,10 +491,10 @@ void tst_Settings::staleLockIsBroken()
     QVERIFY(holder.waitForFinished(30000));
     QVERIFY(QFile::exists(path + u".lock"_s));
 
-    QString error;
     QElapsedTimer timer;
     timer.start();
-    QVERIFY2(WriteSettingString(u"TITRE"_s, u"TAB1"_s, u"Lettre"_s, path, &error), qPrintable(error));
+    const Outcome written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, u"Lettre"_s, path);
+    QVERIFY2(written, qPrintable(written.errorMessage));
     QVERIFY(timer.elapsed() < 3000);
     QCOMPARE(ReadSettingString(u"TITRE"_s, u"TAB1"_s, {}, path), u"Lettre"_s);
 }
@@ -565,9 +563,9 @@ void tst_Settings::applyGeometry()
         window = f;
         window.width = std::max(f.width, minimumWidth);
     };
-    QString message;
-    QCOMPARE(applyWindowGeometry(stored, workArea, frame, setFrame, &message), error.isEmpty());
-    QCOMPARE(message, error);
+    const Outcome applied = applyWindowGeometry(stored, workArea, frame, setFrame);
+    QCOMPARE(bool(applied), error.isEmpty());
+    QCOMPARE(applied.errorMessage, error);
     QCOMPARE(window, (WindowFrame{expected.x(), expected.y(), expected.width(), expected.height()}));
 }
 
@@ -578,12 +576,13 @@ void tst_Settings::saveWindowGeometry()
     window.setObjectName(u"Form1"_s);
     window.move(120, 80);
     window.resize(1117, 585);
-    QString error;
-    QVERIFY2(SaveWindowGeometry(&window, path, &error), qPrintable(error));
+    const Outcome saved = SaveWindowGeometry(&window, path);
+    QVERIFY2(saved, qPrintable(saved.errorMessage));
     QCOMPARE(readBytes(path), QByteArray("[tst_settings]\nForm1=120:80:1117:585\n"));
 
-    QVERIFY(!SaveWindowGeometry(&window, m_dir.filePath(u"absent/geometry.INI"_s), &error));
-    QCOMPARE(error, u"Impossible d'écrire dans "_s + m_dir.filePath(u"absent/geometry.INI"_s));
+    const Outcome refused = SaveWindowGeometry(&window, m_dir.filePath(u"absent/geometry.INI"_s));
+    QVERIFY(!refused);
+    QCOMPARE(refused.errorMessage, u"Impossible d'écrire dans "_s + m_dir.filePath(u"absent/geometry.INI"_s));
 }
 
 void tst_Settings::restoreWindowGeometry_data()
@@ -609,28 +608,28 @@ void tst_Settings::restoreWindowGeometry()
     }
     const QRect built = window.frameGeometry();
 
-    QString error;
-    QVERIFY(RestoreWindowGeometry(&window, path, &error));
+    QVERIFY(RestoreWindowGeometry(&window, path));
     QCOMPARE(window.frameGeometry(), built);
 
     QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"10:20:250:150"_s, path));
-    QVERIFY(RestoreWindowGeometry(&window, path, &error));
+    QVERIFY(RestoreWindowGeometry(&window, path));
     QCOMPARE(window.frameGeometry(), QRect(10, 20, 250, 150));
 
     QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"50000:-20:30000:20000"_s, path));
-    QVERIFY(RestoreWindowGeometry(&window, path, &error));
+    QVERIFY(RestoreWindowGeometry(&window, path));
     QCOMPARE(window.frameGeometry(), QRect(area.width() - 250, 0, area.width(), area.height()));
 
     // The window's minimum width bounds its inside.
     window.setMinimumWidth(200);
     const int frameWidth = window.frameGeometry().width() - window.geometry().width();
     QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"5:6:100:80"_s, path));
-    QVERIFY(RestoreWindowGeometry(&window, path, &error));
+    QVERIFY(RestoreWindowGeometry(&window, path));
     QCOMPARE(window.frameGeometry(), QRect(5, 6, 200 + frameWidth, 80));
 
     QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"70:60:x:600"_s, path));
-    QVERIFY(!RestoreWindowGeometry(&window, path, &error));
-    QCOMPARE(error, u"''x'' n'est pas une valeur entière valide"_s);
+    const Outcome restored = RestoreWindowGeometry(&window, path);
+    QVERIFY(!restored);
+    QCOMPARE(restored.errorMessage, u"''x'' n'est pas une valeur entière valide"_s);
     QCOMPARE(window.frameGeometry(), QRect(70, 60, 200 + frameWidth, 80));
 }
 
@@ -643,17 +642,16 @@ void tst_Settings::restoreBeforeShowing()
     QWidget window;
     window.setObjectName(u"Form1"_s);
     window.resize(300, 200);
-    QString error;
     QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"1:2:400:300"_s, path));
-    QVERIFY(RestoreWindowGeometry(&window, path, &error));
+    QVERIFY(RestoreWindowGeometry(&window, path));
     QVERIFY(WriteSettingString(u"tst_settings"_s, u"Form1"_s, u"10:20:250:150"_s, path));
-    QVERIFY(RestoreWindowGeometry(&window, path, &error));
+    QVERIFY(RestoreWindowGeometry(&window, path));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(window.frameGeometry().size(), QSize(250, 150));
     QVERIFY(window.frameGeometry() != window.geometry()); // the frame is known by now
 
-    QVERIFY(SaveWindowGeometry(&window, path, &error));
+    QVERIFY(SaveWindowGeometry(&window, path));
     QCOMPARE(ReadSettingString(u"tst_settings"_s, u"Form1"_s, {}, path).section(u':', 2),
              u"250:150"_s);
 }
@@ -666,9 +664,8 @@ static int runChildRole(const QStringList &arguments)
         const QString &prefix = arguments.at(3);
         const int count = arguments.at(4).toInt();
         for (int i = 0; i < count; ++i) {
-            QString error;
-            if (!WriteSettingInteger(u"KEYS"_s, prefix + QString::number(i), i, path, &error)) {
-                qWarning("%s", qPrintable(error));
+            if (const Outcome written = WriteSettingInteger(u"KEYS"_s, prefix + QString::number(i), i, path); !written) {
+                qWarning("%s", qPrintable(written.errorMessage));
                 return 1;
             }
         }

@@ -150,8 +150,8 @@ void tst_Templates::plainText()
     QCOMPARE(LoadTemplateFile(3, &document, dir.path()).state, TemplateFileState::Loaded);
     QCOMPARE(document.toPlainText(), text);
 
-    QString error;
-    QVERIFY2(SaveTemplateFile(3, document, &error, dir.path()), qPrintable(error));
+    const Outcome written = SaveTemplateFile(3, document, dir.path());
+    QVERIFY2(written, qPrintable(written.errorMessage));
     const QByteArray saved = readBytes(path);
     QVERIFY(saved.startsWith("{\\rtf"));
     QCOMPARE(saved, writeRtf(document));
@@ -243,8 +243,8 @@ void tst_Templates::saveWritesThePageAlone()
     }
 
     QTextDocument document(u"Nouveau modèle £1#"_s);
-    QString error;
-    QVERIFY2(SaveTemplateFile(3, document, &error, dir.path()), qPrintable(error));
+    const Outcome saved = SaveTemplateFile(3, document, dir.path());
+    QVERIFY2(saved, qPrintable(saved.errorMessage));
     QCOMPARE(readBytes(TemplateFilePath(3, dir.path())), writeRtf(document));
     for (int page : {1, 2, 4})
         QCOMPARE(readBytes(TemplateFilePath(page, dir.path())), QByteArray("{\\rtf1 ancien}"));
@@ -253,7 +253,7 @@ void tst_Templates::saveWritesThePageAlone()
 
     // An empty template is an RTF document without text, and loads back empty.
     QTextDocument empty;
-    QVERIFY(SaveTemplateFile(4, empty, &error, dir.path()));
+    QVERIFY(SaveTemplateFile(4, empty, dir.path()));
     QVERIFY(readBytes(TemplateFilePath(4, dir.path())).startsWith("{\\rtf"));
     QTextDocument loaded(u"avant"_s);
     QCOMPARE(LoadTemplateFile(4, &loaded, dir.path()).state, TemplateFileState::Loaded);
@@ -286,8 +286,9 @@ void tst_Templates::saveFailures()
     }
     const QString path = TemplateFilePath(2, directory);
 
-    QString error;
-    QVERIFY(!SaveTemplateFile(2, QTextDocument(u"Lettre"_s), &error, directory));
+    const Outcome saved = SaveTemplateFile(2, QTextDocument(u"Lettre"_s), directory);
+    QVERIFY(!saved);
+    const QString &error = saved.errorMessage;
     const QString prefix = u"Impossible de créer le fichier \""_s + path + u"\". "_s;
     QVERIFY2(error.startsWith(prefix), qPrintable(error));
     const QString reason = error.mid(prefix.size());
@@ -352,15 +353,14 @@ void tst_Templates::saveCutShort()
     QVERIFY(writeBytes(path, previous));
     QTextDocument document(QString(size, u'x'));
 
-    QString error;
-    bool saved = true;
+    Outcome saved;
     {
         FileSizeLimit limit(1024);
         QVERIFY(limit.isActive());
-        saved = SaveTemplateFile(1, document, &error, dir.path());
+        saved = SaveTemplateFile(1, document, dir.path());
     }
     QVERIFY(!saved);
-    QCOMPARE(error, u"Erreur à l'enregistrement du flux"_s);
+    QCOMPARE(saved.errorMessage, u"Erreur à l'enregistrement du flux"_s);
     QCOMPARE(readBytes(path), previous);
     QCOMPARE(entries(dir.path()), QStringList{u"fusato_1.rtf"_s});
 #else
@@ -450,8 +450,8 @@ void tst_Templates::roundTrip()
     }
 
     QTemporaryDir dir;
-    QString error;
-    QVERIFY2(SaveTemplateFile(2, document, &error, dir.path()), qPrintable(error));
+    const Outcome saved = SaveTemplateFile(2, document, dir.path());
+    QVERIFY2(saved, qPrintable(saved.errorMessage));
     QTextDocument loaded(u"avant"_s);
     QCOMPARE(LoadTemplateFile(2, &loaded, dir.path()).state, TemplateFileState::Loaded);
     QCOMPARE(loaded.toPlainText(), document.toPlainText());
@@ -502,8 +502,8 @@ void tst_Templates::startUpAndShutdown()
         for (int i = 0; i < templatePageCount; ++i) {
             if (!mayWriteBackTemplate(pages[i].state, i + 1, d))
                 continue;
-            QString error;
-            QVERIFY2(SaveTemplateFile(i + 1, pages[i].editor, &error, d), qPrintable(error));
+            const Outcome saved = SaveTemplateFile(i + 1, pages[i].editor, d);
+            QVERIFY2(saved, qPrintable(saved.errorMessage));
         }
     };
     shutdown();
@@ -514,8 +514,7 @@ void tst_Templates::startUpAndShutdown()
 
     // The user's own save of page 2 replaces the file, and from then on
     // shutdown keeps it up to date.
-    QString error;
-    QVERIFY(SaveTemplateFile(2, pages[1].editor, &error, d));
+    QVERIFY(SaveTemplateFile(2, pages[1].editor, d));
     pages[1].state = TemplateFileState::Loaded;
     pages[1].editor.setPlainText(u"encore"_s);
     shutdown();

@@ -20,22 +20,19 @@ using namespace Qt::StringLiterals;
 // The rich edit control's own limit on character heights.
 static constexpr int kLargestPointSize = 1638;
 
-bool ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor, QString *errorMessage)
+Outcome ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor)
 {
     const QString text = sizeBox.currentText();
     const std::optional<qint32> size = parseInteger(text);
-    if (!size) {
-        if (errorMessage)
-            *errorMessage = notAnIntegerMessage(text);
-        return false;
-    }
+    if (!size)
+        return {notAnIntegerMessage(text)};
     // A size no font can have would be written into the template as is.
     if (*size < 1 || *size > kLargestPointSize)
-        return true;
+        return {};
     QTextCharFormat format;
     format.setFontPointSize(*size);
     editor.mergeCurrentCharFormat(format);
-    return true;
+    return {};
 }
 
 QStringList fontFamilyNames(const QStringList &families)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outcome.h"
+
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -20,7 +22,7 @@ inline constexpr int kBulletHangingIndent = 200;
 // selection (of the insertion point when nothing is selected). Fails with the
 // integer conversion message when the text is no whole number; nothing
 // changes then.
-bool ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor, QString *errorMessage);
+Outcome ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor);
 
 // The font families, each once and by the name other programs know it by
 // (without the foundry that Qt adds in brackets), sorted without regard to

@@ -768,9 +768,8 @@ void TForm1::ComboBox1Change()
     Page *page = activePage();
     if (!page)
         return;
-    QString error;
-    if (!ApplyFontSize(*ComboBox1, *page->editor, &error)) {
-        ShowInfo(u"ComboBox1Change >"_s + error + u"\r\n"_s + u"TABINDEX="_s
+    if (const Outcome applied = ApplyFontSize(*ComboBox1, *page->editor); !applied) {
+        ShowInfo(u"ComboBox1Change >"_s + applied.errorMessage + u"\r\n"_s + u"TABINDEX="_s
                  + QString::number(PageControl1->currentIndex()));
     }
 }
@@ -830,9 +829,8 @@ void TForm1::FormCreate()
 {
     // A malformed stored geometry is reported, and creation goes on: the
     // patient's fields must not be lost over it.
-    QString error;
-    if (!RestoreWindowGeometry(this, m_settingsFile, &error))
-        showErrorBox(error);
+    if (const Outcome restored = RestoreWindowGeometry(this, m_settingsFile); !restored)
+        showErrorBox(restored.errorMessage);
     FillFontList(*Polices);
     for (const Page &page : m_pages) {
         const QString designed = kPageDesigns[page.number - 1].caption.toString();
@@ -884,12 +882,11 @@ void TForm1::placeOnFirstShow()
 void TForm1::FormClose()
 {
     QStringList errors;
-    QString error;
-    const auto check = [&errors, &error](bool ok) {
-        if (!ok && !errors.contains(error))
-            errors.append(error);
+    const auto check = [&errors](const Outcome &outcome) {
+        if (!outcome && !errors.contains(outcome.errorMessage))
+            errors.append(outcome.errorMessage);
     };
-    check(SaveWindowGeometry(this, m_settingsFile, &error));
+    check(SaveWindowGeometry(this, m_settingsFile));
     for (Page &page : m_pages) {
         if (!mayWriteBackTemplate(page.templateState, page.number, m_templateDirectory)) {
             // The file stays as it is; what the user typed there is not lost.
@@ -900,14 +897,14 @@ void TForm1::FormClose()
             }
             continue;
         }
-        const bool saved = SaveTemplateFile(page.number, *page.editor->document(), &error, m_templateDirectory);
+        const Outcome saved = SaveTemplateFile(page.number, *page.editor->document(), m_templateDirectory);
         if (saved)
             page.templateState = TemplateFileState::Loaded;
         check(saved);
     }
     for (const Page &page : m_pages)
-        check(WriteSettingInteger(u"OPTIONS"_s, pageKey(page), page.splitter->sizedWidth(), m_settingsFile, &error));
-    check(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, PageControl1->currentIndex(), m_settingsFile, &error));
+        check(WriteSettingInteger(u"OPTIONS"_s, pageKey(page), page.splitter->sizedWidth(), m_settingsFile));
+    check(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, PageControl1->currentIndex(), m_settingsFile));
     if (!errors.isEmpty())
         ShowInfo(u"FormClose >"_s + errors.join(u"\r\n"_s));
 }
@@ -985,9 +982,8 @@ void TForm1::rename(Page &page)
         return;
     // Shown before it is written: the tab keeps it even when the write fails.
     PageControl1->setTabText(index, *title);
-    QString error;
-    if (!WriteSettingString(u"TITRE"_s, pageKey(page), *title, m_settingsFile, &error))
-        showErrorBox(error);
+    if (const Outcome written = WriteSettingString(u"TITRE"_s, pageKey(page), *title, m_settingsFile); !written)
+        showErrorBox(written.errorMessage);
 }
 
 // Command-line tools.

@@ -9,9 +9,8 @@ namespace fusato {
 bool SaveTemplateAction(int page, const QTextDocument &document, TemplateFileState *state,
                         const QString &directory)
 {
-    QString error;
-    if (!SaveTemplateFile(page, document, &error, directory)) {
-        showErrorBox(error);
+    if (const Outcome saved = SaveTemplateFile(page, document, directory); !saved) {
+        showErrorBox(saved.errorMessage);
         return false;
     }
     if (state)

@@ -190,25 +190,25 @@ static void setOuterFrame(QWidget *window, const WindowFrame &frame)
     }
 }
 
-bool SaveWindowGeometry(QWidget *window, const QString &path, QString *errorMessage)
+Outcome SaveWindowGeometry(QWidget *window, const QString &path)
 {
     return WriteSettingString(ExecutableBaseName(false), window->objectName(),
-                              formatWindowGeometry(outerFrame(window)), path, errorMessage);
+                              formatWindowGeometry(outerFrame(window)), path);
 }
 
-bool RestoreWindowGeometry(QWidget *window, const QString &path, QString *errorMessage)
+Outcome RestoreWindowGeometry(QWidget *window, const QString &path)
 {
     const QString own = formatWindowGeometry(outerFrame(window));
     const QString stored = ReadSettingString(ExecutableBaseName(false), window->objectName(), own, path);
     // A window that keeps its own geometry keeps its own inside too.
     if (stored == own)
-        return true;
+        return {};
     QSize workArea(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         workArea = screen->availableGeometry().size();
     return applyWindowGeometry(
         stored, workArea, [window] { return outerFrame(window); },
-        [window](const WindowFrame &frame) { setOuterFrame(window, frame); }, errorMessage);
+        [window](const WindowFrame &frame) { setOuterFrame(window, frame); });
 }
 
 void centreWindow(QWidget *window)
