@@ -6,6 +6,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <iterator>
+
 namespace fusato {
 
 EditTarget EditTarget::fromFocus(QWidget *focus, const QWidget *fieldList)
@@ -78,54 +80,35 @@ bool EditTarget::canRun(EditCommand command, bool clipboardHasText) const
     return false;
 }
 
+// What each command does, in the order of EditCommand: on a rich editor and
+// on a line edit.
+struct EditBehaviour
+{
+    void (*onText)(QTextEdit &);
+    void (*onLine)(QLineEdit &);
+};
+static const EditBehaviour kEditBehaviours[] = {
+    {[](QTextEdit &t) { t.copy(); }, [](QLineEdit &l) { l.copy(); }},
+    {[](QTextEdit &t) { t.cut(); }, [](QLineEdit &l) { l.cut(); }},
+    {[](QTextEdit &t) { t.paste(); }, [](QLineEdit &l) { l.paste(); }},
+    {[](QTextEdit &t) { t.selectAll(); }, [](QLineEdit &l) { l.selectAll(); }},
+    {[](QTextEdit &t) { t.undo(); }, [](QLineEdit &l) { l.undo(); }},
+    {[](QTextEdit &t) {
+         QTextCursor cursor = t.textCursor();
+         cursor.removeSelectedText();
+         t.setTextCursor(cursor);
+     },
+     [](QLineEdit &l) { l.del(); }},
+};
+static_assert(std::size(kEditBehaviours) == size_t(EditCommand::Delete) + 1);
+
 void EditTarget::run(EditCommand command) const
 {
-    if (m_text) {
-        switch (command) {
-        case EditCommand::Copy:
-            m_text->copy();
-            break;
-        case EditCommand::Cut:
-            m_text->cut();
-            break;
-        case EditCommand::Paste:
-            m_text->paste();
-            break;
-        case EditCommand::SelectAll:
-            m_text->selectAll();
-            break;
-        case EditCommand::Undo:
-            m_text->undo();
-            break;
-        case EditCommand::Delete: {
-            QTextCursor cursor = m_text->textCursor();
-            cursor.removeSelectedText();
-            m_text->setTextCursor(cursor);
-            break;
-        }
-        }
-    } else if (m_line) {
-        switch (command) {
-        case EditCommand::Copy:
-            m_line->copy();
-            break;
-        case EditCommand::Cut:
-            m_line->cut();
-            break;
-        case EditCommand::Paste:
-            m_line->paste();
-            break;
-        case EditCommand::SelectAll:
-            m_line->selectAll();
-            break;
-        case EditCommand::Undo:
-            m_line->undo();
-            break;
-        case EditCommand::Delete:
-            m_line->del();
-            break;
-        }
-    }
+    const EditBehaviour &behaviour = kEditBehaviours[size_t(command)];
+    if (m_text)
+        behaviour.onText(*m_text);
+    else if (m_line)
+        behaviour.onLine(*m_line);
 }
 
 } // namespace fusato

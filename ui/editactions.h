@@ -8,6 +8,7 @@ namespace fusato {
 
 class RichEdit;
 
+// In the order of the behaviours in editactions.cpp.
 enum class EditCommand { Copy, Cut, Paste, SelectAll, Undo, Delete };
 
 // The text control that the standard editing commands act on: one of the rich

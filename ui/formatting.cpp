@@ -85,35 +85,21 @@ CharStyles reportedCharStyles(const QTextEdit &editor)
 {
     const QTextCharFormat format = reportedCharFormat(editor);
     CharStyles styles;
-    styles.bold = format.fontWeight() >= QFont::Bold;
-    styles.italic = format.fontItalic();
-    styles.underline = format.fontUnderline();
-    styles.strikeOut = format.fontStrikeOut();
+    styles.setFlag(CharStyle::Bold, format.fontWeight() >= QFont::Bold);
+    styles.setFlag(CharStyle::Italic, format.fontItalic());
+    styles.setFlag(CharStyle::Underline, format.fontUnderline());
+    styles.setFlag(CharStyle::StrikeOut, format.fontStrikeOut());
     return styles;
 }
 
 void toggleCharStyle(QTextEdit &editor, CharStyle style)
 {
-    CharStyles styles = reportedCharStyles(editor);
-    switch (style) {
-    case CharStyle::Bold:
-        styles.bold = !styles.bold;
-        break;
-    case CharStyle::Italic:
-        styles.italic = !styles.italic;
-        break;
-    case CharStyle::Underline:
-        styles.underline = !styles.underline;
-        break;
-    case CharStyle::StrikeOut:
-        styles.strikeOut = !styles.strikeOut;
-        break;
-    }
+    const CharStyles styles = reportedCharStyles(editor) ^ style;
     QTextCharFormat format;
-    format.setFontWeight(styles.bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(styles.italic);
-    format.setFontUnderline(styles.underline);
-    format.setFontStrikeOut(styles.strikeOut);
+    format.setFontWeight(styles.testFlag(CharStyle::Bold) ? QFont::Bold : QFont::Normal);
+    format.setFontItalic(styles.testFlag(CharStyle::Italic));
+    format.setFontUnderline(styles.testFlag(CharStyle::Underline));
+    format.setFontStrikeOut(styles.testFlag(CharStyle::StrikeOut));
     editor.mergeCurrentCharFormat(format);
 }
 

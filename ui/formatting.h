@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QFlags>
 #include <Qt>
 
 class QComboBox;
@@ -36,17 +37,12 @@ void FillFontList(CompletingComboBox &fontBox);
 // Sets the font name, cut to kMaxFontNameLength characters, on the selection.
 void applyFontName(QTextEdit &editor, const QString &name);
 
-enum class CharStyle { Bold, Italic, Underline, StrikeOut };
+enum class CharStyle { Bold = 0x1, Italic = 0x2, Underline = 0x4, StrikeOut = 0x8 };
+Q_DECLARE_FLAGS(CharStyles, CharStyle)
+Q_DECLARE_OPERATORS_FOR_FLAGS(CharStyles)
 
 // The four style flags as the editor reports them: those of the first
 // selected character, or of the insertion point without a selection.
-struct CharStyles
-{
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strikeOut = false;
-};
 CharStyles reportedCharStyles(const QTextEdit &editor);
 
 // Turns one flag over, from the reported flags, and writes all four back to

@@ -36,6 +36,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace fusato;
 using namespace Qt::StringLiterals;
 
@@ -72,6 +75,63 @@ struct TForm1::ActionDesign
 };
 
 static constexpr QKeyCombination kNoShortcut{};
+
+namespace {
+// What the focused rich editor reports, read once for all the actions.
+struct Reported
+{
+    CharStyles styles;
+    Qt::Alignment alignment;
+    bool bullets = false;
+};
+} // namespace
+
+// What a command does, and when its action is enabled and checked. An edit
+// command acts on the focused text control (EditTarget); a formatting
+// command on the focused rich editor, enabled only with one and checked as
+// the editor reports; a window command is always enabled.
+struct TForm1::CommandBehaviour
+{
+    Command command;
+    std::optional<EditCommand> edit = std::nullopt;
+    void (*format)(QTextEdit &) = nullptr;
+    bool (*checked)(const Reported &) = nullptr;
+    void (*window)(TForm1 &) = nullptr;
+};
+
+const TForm1::CommandBehaviour TForm1::kCommandBehaviours[] = {
+    {.command = Command::Copy, .edit = EditCommand::Copy},
+    {.command = Command::Cut, .edit = EditCommand::Cut},
+    {.command = Command::Paste, .edit = EditCommand::Paste},
+    {.command = Command::SelectAll, .edit = EditCommand::SelectAll},
+    {.command = Command::Undo, .edit = EditCommand::Undo},
+    {.command = Command::Delete, .edit = EditCommand::Delete},
+    {.command = Command::Quit, .window = [](TForm1 &form) { form.close(); }},
+    {.command = Command::Bold,
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Bold); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Bold); }},
+    {.command = Command::Italic,
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Italic); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Italic); }},
+    {.command = Command::Underline,
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Underline); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Underline); }},
+    {.command = Command::StrikeOut,
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::StrikeOut); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::StrikeOut); }},
+    {.command = Command::Bullets,
+     .format = toggleBullets,
+     .checked = [](const Reported &reported) { return reported.bullets; }},
+    {.command = Command::AlignLeft,
+     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignLeft); },
+     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignLeft; }},
+    {.command = Command::AlignCenter,
+     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignHCenter); },
+     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignHCenter; }},
+    {.command = Command::AlignRight,
+     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignRight); },
+     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignRight; }},
+};
 
 const TForm1::ActionDesign TForm1::kActionDesigns[] = {
     {&TForm1::EditionEditCopy1, u"EditionEditCopy1", u"Edition", u"C&opier", int(Image::Copy),
@@ -555,24 +615,12 @@ TForm1::Page *TForm1::activePage()
     return pageAt(PageControl1->currentIndex());
 }
 
-std::optional<EditCommand> TForm1::editCommandOf(Command command)
+const TForm1::CommandBehaviour &TForm1::behaviourOf(Command command)
 {
-    switch (command) {
-    case Command::Copy:
-        return EditCommand::Copy;
-    case Command::Cut:
-        return EditCommand::Cut;
-    case Command::Paste:
-        return EditCommand::Paste;
-    case Command::SelectAll:
-        return EditCommand::SelectAll;
-    case Command::Undo:
-        return EditCommand::Undo;
-    case Command::Delete:
-        return EditCommand::Delete;
-    default:
-        return std::nullopt;
-    }
+    const auto *found = std::find_if(std::begin(kCommandBehaviours), std::end(kCommandBehaviours),
+                                     [command](const CommandBehaviour &b) { return b.command == command; });
+    Q_ASSERT(found != std::end(kCommandBehaviours));
+    return *found;
 }
 
 // The clipboard is asked only when paste could be enabled, and then once per
@@ -602,98 +650,39 @@ void TForm1::updateActionStates()
 {
     const EditTarget target = EditTarget::fromFocus(focusWidget(), ValueListEditor1);
     RichEdit *rich = target.richEdit();
-    CharStyles styles;
-    Qt::Alignment alignment;
-    bool bullets = false;
-    if (rich) {
-        styles = reportedCharStyles(*rich);
-        alignment = reportedAlignment(*rich);
-        bullets = reportedBullets(*rich);
-    }
+    Reported reported;
+    if (rich)
+        reported = {reportedCharStyles(*rich), reportedAlignment(*rich), reportedBullets(*rich)};
     const bool canPaste = target && !target.isReadOnly() && clipboardHasText();
 
     for (const auto &[action, command] : std::as_const(m_commands)) {
-        if (const std::optional<EditCommand> edit = editCommandOf(command)) {
-            action->setEnabled(target.canRun(*edit, canPaste));
-            continue;
-        }
-        if (command == Command::Quit) {
+        const CommandBehaviour &behaviour = behaviourOf(command);
+        if (behaviour.edit) {
+            action->setEnabled(target.canRun(*behaviour.edit, canPaste));
+        } else if (behaviour.window) {
             action->setEnabled(true);
-            continue;
-        }
-        action->setEnabled(rich != nullptr);
-        if (!rich)
-            continue;
-        switch (command) {
-        case Command::Bold:
-            action->setChecked(styles.bold);
-            break;
-        case Command::Italic:
-            action->setChecked(styles.italic);
-            break;
-        case Command::Underline:
-            action->setChecked(styles.underline);
-            break;
-        case Command::StrikeOut:
-            action->setChecked(styles.strikeOut);
-            break;
-        case Command::Bullets:
-            action->setChecked(bullets);
-            break;
-        case Command::AlignLeft:
-            action->setChecked(alignment == Qt::AlignLeft);
-            break;
-        case Command::AlignCenter:
-            action->setChecked(alignment == Qt::AlignHCenter);
-            break;
-        case Command::AlignRight:
-            action->setChecked(alignment == Qt::AlignRight);
-            break;
-        default:
-            break;
+        } else {
+            action->setEnabled(rich != nullptr);
+            if (rich)
+                action->setChecked(behaviour.checked(reported));
         }
     }
 }
 
 void TForm1::run(Command command)
 {
-    const EditTarget target = EditTarget::fromFocus(focusWidget(), ValueListEditor1);
-    if (const std::optional<EditCommand> edit = editCommandOf(command)) {
-        const bool canPaste = target && !target.isReadOnly() && clipboardHasText();
-        if (target.canRun(*edit, canPaste))
-            target.run(*edit);
-    } else if (command == Command::Quit) {
-        close();
+    const CommandBehaviour &behaviour = behaviourOf(command);
+    if (behaviour.window) {
+        behaviour.window(*this);
         return;
+    }
+    const EditTarget target = EditTarget::fromFocus(focusWidget(), ValueListEditor1);
+    if (behaviour.edit) {
+        const bool canPaste = target && !target.isReadOnly() && clipboardHasText();
+        if (target.canRun(*behaviour.edit, canPaste))
+            target.run(*behaviour.edit);
     } else if (RichEdit *rich = target.richEdit()) {
-        switch (command) {
-        case Command::Bold:
-            toggleCharStyle(*rich, CharStyle::Bold);
-            break;
-        case Command::Italic:
-            toggleCharStyle(*rich, CharStyle::Italic);
-            break;
-        case Command::Underline:
-            toggleCharStyle(*rich, CharStyle::Underline);
-            break;
-        case Command::StrikeOut:
-            toggleCharStyle(*rich, CharStyle::StrikeOut);
-            break;
-        case Command::Bullets:
-            toggleBullets(*rich);
-            break;
-        case Command::AlignLeft:
-            setParagraphAlignment(*rich, Qt::AlignLeft);
-            break;
-        case Command::AlignCenter:
-            setParagraphAlignment(*rich, Qt::AlignHCenter);
-            break;
-        case Command::AlignRight:
-            setParagraphAlignment(*rich, Qt::AlignRight);
-            break;
-        default:
-            break;
-        }
+        behaviour.format(*rich);
     }
     updateActionStates();
 }

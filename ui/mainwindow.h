@@ -164,8 +164,10 @@ private:
     enum class Command;
     struct ActionDesign;
     struct PageDesign;
+    struct CommandBehaviour;
     static const ActionDesign kActionDesigns[];
     static const PageDesign kPageDesigns[];
+    static const CommandBehaviour kCommandBehaviours[];
 
     QAction *createAction(const ActionDesign &design);
     void createActions();
@@ -176,7 +178,7 @@ private:
     void layOut();
     void setTabOrders();
 
-    static std::optional<fusato::EditCommand> editCommandOf(Command command);
+    static const CommandBehaviour &behaviourOf(Command command);
     void run(Command command);
     void scheduleActionUpdate();
     bool clipboardHasText();
