@@ -1,5 +1,7 @@
 #include "plaintext.h"
 
+#include "codepage.h"
+
 #include <QStringDecoder>
 
 namespace fusato {
@@ -41,10 +43,10 @@ std::optional<QString> decodePlainText(QByteArrayView bytes)
             return std::nullopt;
         return unifyLineBreaks(text);
     }
-    QStringDecoder cp1252("windows-1252");
-    if (!cp1252.isValid())
+    const std::unique_ptr<CodePageDecoder> cp1252 = codePageDecoder(1252);
+    if (!cp1252)
         return std::nullopt;
-    return unifyLineBreaks(cp1252.decode(bytes));
+    return unifyLineBreaks(cp1252->decode(bytes));
 }
 
 } // namespace fusato

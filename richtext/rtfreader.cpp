@@ -1,5 +1,6 @@
 #include "rtfreader.h"
 
+#include "codepage.h"
 #include "textmodel.h"
 
 #include <QBuffer>
@@ -7,7 +8,6 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
-#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -190,7 +190,7 @@ struct CodePage
     int number = 1252;
     bool multiByte = false;
     QString table; // 256 characters, for single-byte code pages
-    std::unique_ptr<QStringDecoder> decoder;
+    std::unique_ptr<CodePageDecoder> decoder;
 
     bool isLeadByte(uchar b) const
     {
@@ -224,26 +224,6 @@ static int codePageOfCharset(int charset)
     case 255: return 850;
     default: return 0; // 1 (default) and the rest: the document's code page
     }
-}
-
-static std::unique_ptr<QStringDecoder> decoderForCodePage(int number)
-{
-    QByteArrayList names;
-    switch (number) {
-    case 10000: names = { "macintosh" }; break;
-    case 28591: names = { "ISO-8859-1" }; break;
-    case 65001: names = { "UTF-8" }; break;
-    case 1361: names = { "windows-1361", "johab" }; break;
-    default:
-        names = { "windows-" + QByteArray::number(number), "cp" + QByteArray::number(number),
-                  "IBM" + QByteArray::number(number) };
-    }
-    for (const QByteArray &name : std::as_const(names)) {
-        auto decoder = std::make_unique<QStringDecoder>(name.constData(), QStringConverter::Flag::Stateless);
-        if (decoder->isValid())
-            return decoder;
-    }
-    return nullptr;
 }
 
 // Windows-1252, the code page of nearly every RTF file, is built in: asking
@@ -1103,7 +1083,7 @@ CodePage *RtfReader::codePage(int number)
     auto page = std::make_unique<CodePage>();
     page->number = number;
     if (number != 1252)
-        page->decoder = decoderForCodePage(number);
+        page->decoder = codePageDecoder(number);
     if (!page->decoder) {
         page->number = 1252;
         page->table = windows1252Table();

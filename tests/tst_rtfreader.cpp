@@ -1,3 +1,4 @@
+#include "codepage.h"
 #include "plaintext.h"
 #include "rtffuzz.h"
 #include "richtextio.h"
@@ -499,8 +500,8 @@ void tst_RtfReader::text_data()
             escapes += "\\'" + QByteArray::number(b, 16);
             bytes += char(b);
         }
-        QStringDecoder cp1252("windows-1252", QStringConverter::Flag::Stateless);
-        QTest::newRow("every 8-bit byte of 1252") << rtfDocument(escapes) << QStringList{ cp1252.decode(bytes) };
+        QTest::newRow("every 8-bit byte of 1252") << rtfDocument(escapes)
+                                                  << QStringList{ codePageDecoder(1252)->decode(bytes) };
     }
     QTest::newRow("bin past the end") << rtfDocument("a\\bin2000000000 xyz") << QStringList{ u"a"_s };
 }
