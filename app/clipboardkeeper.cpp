@@ -1,13 +1,13 @@
 // fusato-clipboard: keeps Fusato's last copy on the X11 clipboard after
 // Fusato has ended, when no clipboard manager does it. Started by Fusato
 // with the clipboard's owner window as its argument and the packed content
-// on its standard input; serves the content until another program takes the
-// clipboard, then ends.
+// on its standard input, a pipe; serves the content until another program
+// takes the clipboard, then ends.
 
 #include "clipboardtransfer.h"
+#include "startupguard.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -15,8 +15,10 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <optional>
+#include <unistd.h>
 
 static constexpr qint64 kMaxPayload = qint64(512) * 1024 * 1024;
 
@@ -35,6 +37,24 @@ static xcb_window_t clipboardOwner(xcb_connection_t *connection)
     return owner;
 }
 
+// Everything up to the end of the input; nothing when it cannot be read or
+// is larger than any payload.
+static std::optional<QByteArray> readAll(int fd)
+{
+    QByteArray bytes;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count == 0)
+            return bytes;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 || bytes.size() + count > kMaxPayload)
+            return std::nullopt;
+        bytes.append(chunk, count);
+    }
+}
+
 int main(int argc, char *argv[])
 {
     if (argc != 2)
@@ -44,12 +64,10 @@ int main(int argc, char *argv[])
     if (!ok)
         return 2;
 
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return 2;
-    const QByteArray packed = input.read(kMaxPayload);
-    input.close();
-    std::unique_ptr<QMimeData> data = fusato::unpackMimeData(packed);
+    // Fusato writes the whole payload, then closes its end of the pipe.
+    std::optional<QByteArray> packed = readAll(STDIN_FILENO);
+    std::unique_ptr<QMimeData> data = packed ? fusato::unpackMimeData(*packed) : nullptr;
+    packed.reset();
     if (!data)
         return 2;
 
@@ -59,7 +77,10 @@ int main(int argc, char *argv[])
     char platformName[] = "xcb";
     char *qtArgv[] = {argv[0], platformOption, platformName, nullptr};
     int qtArgc = 3;
+    // Started as Fusato ends: the display may be gone by now.
+    fusato::StartupGuard guard("fusato-clipboard");
     QGuiApplication app(qtArgc, qtArgv);
+    guard.end();
 
     auto *x11 = app.nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "platform.h"
+#include "startupguard.h"
 #include "stylemanager.h"
 #include "translations.h"
 
@@ -10,11 +11,13 @@ int main(int argc, char *argv[])
     // The menu bar stays in the window, as designed; a desktop's global menu
     // would be looked for over D-Bus, at a cost the start-up cannot afford.
     QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    fusato::StartupGuard guard("fusato");
     QApplication app(argc, argv);
+    guard.end();
     fusato::installQtTranslations(app);
     fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
     TForm1::Startup startup;
-    startup.fieldArgument = fusato::platform::fieldArgument(QApplication::arguments());
+    startup.fieldArgument = fusato::platform::fieldArgument(argc, argv);
     TForm1 window(startup);
     window.show();
     const int status = app.exec();

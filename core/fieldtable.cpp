@@ -4,8 +4,8 @@ using namespace Qt::StringLiterals;
 
 namespace fusato {
 
-// Blanks and control characters, as the command line and the delimited list
-// treat them. A NUL ends the text, as it would a C string.
+// Blanks and control characters, as the command line treats them. A NUL
+// ends the text, as it would a C string.
 static bool isBlank(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
@@ -42,73 +42,29 @@ static QString readArgument(QStringView line, qsizetype &pos)
     return argument;
 }
 
-QString fieldArgumentFromCommandLine(QStringView commandLine)
+QStringList commandLineArguments(QStringView commandLine)
 {
     const QStringView line = upToNul(commandLine);
+    QStringList arguments;
     qsizetype pos = 0;
-    readArgument(line, pos); // the program's path
-    return readArgument(line, pos);
+    // An argument is only ever empty at the end of the line.
+    for (QString argument = readArgument(line, pos); !argument.isEmpty(); argument = readArgument(line, pos))
+        arguments.append(argument);
+    return arguments;
 }
 
-// A ';'-delimited list whose items may be enclosed in double quotes, a
-// doubled quote standing for one. Unquoted items also end at a blank.
-static QStringList readDelimitedList(QStringView text)
+QString fieldArgumentFromCommandLine(QStringView commandLine)
 {
-    QStringList items;
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    auto skipBlanks = [&] {
-        while (pos < n && isBlank(text[pos]))
-            ++pos;
-    };
-    skipBlanks();
-    while (pos < n) {
-        QString item;
-        if (text[pos] == u'"') {
-            ++pos;
-            while (pos < n) {
-                if (text[pos] == u'"') {
-                    if (pos + 1 < n && text[pos + 1] == u'"') {
-                        item.append(u'"');
-                        pos += 2;
-                        continue;
-                    }
-                    ++pos;
-                    break;
-                }
-                item.append(text[pos++]);
-            }
-        } else {
-            const qsizetype start = pos;
-            while (pos < n && text[pos] != u';' && text[pos].unicode() > 32)
-                ++pos;
-            item = text.sliced(start, pos - start).toString();
-        }
-        items.append(item);
-        skipBlanks();
-        if (pos < n && text[pos] == u';') {
-            if (pos == n - 1)
-                items.append(QString());
-            ++pos;
-            skipBlanks();
-        } else if (pos < n && text[pos].unicode() == 0) {
-            break;
-        }
-    }
-    return items;
+    return commandLineArguments(commandLine).value(1);
 }
 
 QStringList fieldEntries(const QString &fieldArgument)
 {
-    // Quoting every piece keeps blanks inside the values.
-    QString quoted = fieldArgument;
-    quoted.replace(u';', u"\";\""_s);
-    const QString list = u'"' + quoted + u'"';
-    const QStringList items = readDelimitedList(upToNul(list));
+    const QList<QStringView> pieces = QStringView(fieldArgument).split(u';');
     QStringList entries;
-    entries.reserve(items.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        entries.append(QString::number(i) + u'=' + items.at(i));
+    entries.reserve(pieces.size());
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        entries.append(QString::number(i) + u'=' + pieces.at(i));
     return entries;
 }
 

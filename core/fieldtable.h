@@ -5,15 +5,18 @@
 
 namespace fusato {
 
-// Argument 1 of a whole, unsplit command line, read the way the practice
-// software's gateway quotes it: blanks and control characters separate
-// arguments, a double quote opens or closes a quoted run (never collected),
-// pairs of double quotes where an argument begins are skipped, and a
-// backslash is an ordinary character.
+// The arguments of a whole, unsplit command line, the program's path first,
+// read the way the practice software's gateway quotes them: blanks and
+// control characters separate arguments, a double quote opens or closes a
+// quoted run (never collected), pairs of double quotes where an argument
+// begins are skipped, and a backslash is an ordinary character.
+QStringList commandLineArguments(QStringView commandLine);
+// Argument 1 of such a command line.
 QString fieldArgumentFromCommandLine(QStringView commandLine);
 
 // The entries "0=…", "1=…", … of a field argument: one per piece between
-// semicolons, each piece kept exactly as written.
+// semicolons, each piece kept exactly as written, double quotes included
+// (whoever started the program has already taken the quoting away).
 QStringList fieldEntries(const QString &fieldArgument);
 
 // The six entries used when the program is started without fields.

@@ -1,6 +1,8 @@
 #include "settings.h"
 
+#include "filereplace.h"
 #include "integertext.h"
+#include "textdecoding.h"
 
 #include <QAnyStringView>
 #include <QCoreApplication>
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QThread>
 
@@ -97,24 +98,6 @@ QString cannotWriteMessage(const QString &path)
     return u"Impossible d'écrire dans "_s + path;
 }
 
-static QString decodeWindows1252(QByteArrayView bytes)
-{
-    // 0x80-0x9F; the five unassigned bytes map to the C1 controls, as Windows does.
-    static constexpr char16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-    };
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char byte : bytes) {
-        const auto b = static_cast<uchar>(byte);
-        *out++ = QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
-    }
-    return text;
-}
-
 static QString decodeSettings(QByteArrayView bytes)
 {
     QString text;
@@ -125,10 +108,7 @@ static QString decodeSettings(QByteArrayView bytes)
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
         text = QStringDecoder(QStringConverter::Utf8).decode(bytes.sliced(3));
     } else {
-        QStringDecoder utf8(QStringConverter::Utf8);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            text = decodeWindows1252(bytes);
+        text = decodeUtf8OrWindows1252(bytes);
     }
     // The parser works on null-terminated text: a stray null would hide the
     // rest of the file, and a rewrite would drop it.
@@ -230,6 +210,30 @@ static bool isStorableName(const QString &name, bool section)
     return !name.contains(u'=') && utf8.front() != '[' && utf8.front() != ';' && utf8.front() != '#';
 }
 
+// The name a section or a key is stored under. A name that the file carries
+// as it is stays so; in another, each character that the parser would misread
+// is written as "%" and its code in hexadecimal, as is "%" itself then. An
+// executable called "fusato]" thus keeps its geometry in "[fusato%5D]".
+static QString storedName(const QString &name, bool section)
+{
+    if (isStorableName(name, section))
+        return name;
+    QString stored;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        const bool outer = i == 0 || i == name.size() - 1;
+        const bool misread = c == u'%' || c == u'\r' || c == u'\n' || c == u'\0'
+                             || (outer && (c == u' ' || c == u'\t'))
+                             || (section ? c == u']'
+                                         : c == u'=' || (i == 0 && (c == u'[' || c == u';' || c == u'#')));
+        if (misread)
+            stored += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            stored += c;
+    }
+    return stored.isEmpty() ? u"%"_s : stored;
+}
+
 static bool isQuote(QChar c)
 {
     return c == u'"' || c == u'\'';
@@ -303,7 +307,7 @@ bool WriteSettingString(const QString &section, const QString &key, const QStrin
             *errorMessage = cannotWriteMessage(file);
         return false;
     };
-    if (file.isEmpty() || !isStorableName(section, true) || !isStorableName(key, false))
+    if (file.isEmpty())
         return fail();
 
     QLockFile lock(file + u".lock"_s);
@@ -320,7 +324,7 @@ bool WriteSettingString(const QString &section, const QString &key, const QStrin
     configure(ini);
     if (ini.LoadData(current->constData(), size_t(current->size())) < 0)
         return fail();
-    if (ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(),
+    if (ini.SetValue(storedName(section, true).toUtf8().constData(), storedName(key, false).toUtf8().constData(),
                      storedForm(value).toUtf8().constData(), nullptr, true) < 0) {
         return fail();
     }
@@ -329,16 +333,7 @@ bool WriteSettingString(const QString &section, const QString &key, const QStrin
         return fail();
     const QByteArray bytes = QByteArray::fromStdString(text) + trailingComments(*current);
 
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail();
-    // commit() does not see a failure of the last buffered write (a full
-    // disk, say) and would put the cut file in place: flush first.
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        out.cancelWriting();
-        return fail();
-    }
-    if (!out.commit())
+    if (!replaceFile(file, bytes))
         return fail();
     return true;
 }
@@ -357,7 +352,8 @@ QString ReadSettingString(const QString &section, const QString &key, const QStr
     configure(ini);
     if (ini.LoadData(text->constData(), size_t(text->size())) < 0)
         return defaultValue;
-    const char *stored = ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData(), nullptr);
+    const char *stored = ini.GetValue(storedName(section, true).toUtf8().constData(),
+                                      storedName(key, false).toUtf8().constData(), nullptr);
     return stored ? readForm(stored) : defaultValue;
 }
 

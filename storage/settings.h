@@ -17,14 +17,17 @@ QString SettingsFilePath();
 
 // Settings helpers. An empty path stands for SettingsFilePath().
 //
-// Sections and keys match without regard to case. Each write holds a lock
+// Sections and keys match without regard to case. Any name can be used: one
+// that the file cannot carry as it is (a "]" in a section name, say) is
+// stored in an escaped form, which reads find again. Each write holds a lock
 // beside the file around its read-modify-write and replaces the file
 // atomically, so concurrent writers of different keys keep each other's keys
 // and an interrupted write leaves the previous file whole. Every other key,
 // section and comment is kept.
 //
 // A write that cannot be done returns false with "Impossible d'écrire dans
-// <path>". Reads never fail: a missing or unreadable file, section or key
+// <path>"; a file without write permission bits is never written (see
+// replaceFile). Reads never fail: a missing or unreadable file, section or key
 // gives the default; a stored empty value reads back as empty.
 //
 // The file is read as UTF-8, or as Windows-1252 when it is not valid UTF-8

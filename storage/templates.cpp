@@ -1,5 +1,6 @@
 #include "templates.h"
 
+#include "filereplace.h"
 #include "richtextio.h"
 #include "rtfwriter.h"
 #include "settings.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace fusato {
 
@@ -29,22 +29,21 @@ QString TemplateSavedMessage(int page)
 }
 
 // The system's description of an error, without its closing full stop.
-static QString reason(const QFileDevice &file)
+static QString reason(QString text)
 {
-    QString text = file.errorString();
     while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'.'))
         text.chop(1);
     return text;
 }
 
-static QString cannotOpenMessage(const QString &path, const QFileDevice &file)
+static QString cannotOpenMessage(const QString &path, const QString &error)
 {
-    return u"Impossible d'ouvrir le fichier \""_s + path + u"\". "_s + reason(file);
+    return u"Impossible d'ouvrir le fichier \""_s + path + u"\". "_s + reason(error);
 }
 
-static QString cannotCreateMessage(const QString &path, const QFileDevice &file)
+static QString cannotCreateMessage(const QString &path, const QString &error)
 {
-    return u"Impossible de créer le fichier \""_s + path + u"\". "_s + reason(file);
+    return u"Impossible de créer le fichier \""_s + path + u"\". "_s + reason(error);
 }
 
 TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document, const QString &directory)
@@ -56,7 +55,7 @@ TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document, const QSt
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {TemplateFileState::Unreadable, cannotOpenMessage(path, file)};
+        return {TemplateFileState::Unreadable, cannotOpenMessage(path, file.errorString())};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || !loadRichText(bytes, document))
         return {TemplateFileState::Unreadable, loadErrorMessage()};
@@ -67,25 +66,13 @@ bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMes
                       const QString &directory)
 {
     const QString path = TemplateFilePath(page, directory);
-    const auto fail = [errorMessage](const QString &message) {
-        if (errorMessage)
-            *errorMessage = message;
-        return false;
-    };
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(cannotCreateMessage(path, file));
-    const QByteArray rtf = writeRtf(document);
-    // commit() does not see a failure of the last buffered write (a full
-    // disk, say) and would put the cut file in place: flush first.
-    if (file.write(rtf) != rtf.size() || !file.flush()) {
-        file.cancelWriting();
-        return fail(saveErrorMessage());
+    const FileReplaceResult saved = replaceFile(path, writeRtf(document));
+    if (!saved && errorMessage) {
+        *errorMessage = saved.failure == FileReplaceResult::Failure::Write
+                            ? saveErrorMessage()
+                            : cannotCreateMessage(path, saved.reason);
     }
-    if (!file.commit())
-        return fail(cannotCreateMessage(path, file));
-    return true;
+    return bool(saved);
 }
 
 bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &directory)
@@ -100,6 +87,43 @@ bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &dire
         return !QFileInfo::exists(TemplateFilePath(page, directory));
     }
     return false;
+}
+
+// Never more than a few: one per close that could not save the page.
+static constexpr int kMaxUnsavedCopies = 1000;
+
+static QString unsavedCopyPath(const QString &templatePath, int copy)
+{
+    const QString stem = templatePath.chopped(4); // ".rtf"
+    const QString number = copy > 1 ? u" (%1)"_s.arg(copy) : QString();
+    return stem + u" - non enregistré"_s + number + u".rtf"_s;
+}
+
+UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document, const QString &directory)
+{
+    const QString templatePath = TemplateFilePath(page, directory);
+    if (templatePath.isEmpty())
+        return {};
+    const QByteArray rtf = writeRtf(document);
+    QString failure;
+    for (int copy = 1; copy <= kMaxUnsavedCopies; ++copy) {
+        const QString path = unsavedCopyPath(templatePath, copy);
+        // Made new, so that no earlier copy is ever written over, even by
+        // another copy of the program closing at the same moment.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            failure = cannotCreateMessage(path, file.errorString());
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;
+            break;
+        }
+        if (file.write(rtf) != rtf.size() || !file.flush()) {
+            file.remove();
+            return {{}, saveErrorMessage()};
+        }
+        return {path, {}};
+    }
+    return {{}, failure};
 }
 
 } // namespace fusato

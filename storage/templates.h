@@ -44,7 +44,8 @@ TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document,
 
 // Writes the whole document to the page's template file as RTF, through a
 // file beside it that then takes its place: if anything fails, the previous
-// file stays whole. Returns false with the message:
+// file stays whole. A file without write permission bits is not written
+// (replaceFile). Returns false with the message:
 //   "Impossible de créer le fichier \"<path>\". <reason>"
 //   "Erreur à l'enregistrement du flux"
 bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMessage = nullptr,
@@ -56,5 +57,22 @@ bool SaveTemplateFile(int page, const QTextDocument &document, QString *errorMes
 // loaded; for a page that start-up did not reach, only when there is still
 // no file.
 bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &directory = {});
+
+// What a template that shutdown may not write into its file became: the new
+// file that keeps it, or the message of the failure.
+struct UnsavedTemplateCopy
+{
+    QString path;
+    QString errorMessage;
+
+    explicit operator bool() const { return !path.isEmpty(); }
+};
+
+// Keeps a page's template, which may not go into its file
+// (mayWriteBackTemplate), in a new file beside that file, named after it:
+// "fusato_2 - non enregistré.rtf", or "… (2).rtf" and on when that is taken.
+// No file is ever replaced. The failures are those of SaveTemplateFile.
+UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document,
+                                        const QString &directory = {});
 
 } // namespace fusato

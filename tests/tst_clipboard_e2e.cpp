@@ -3,12 +3,17 @@
 // program has ended, and the process that keeps it ends once another
 // program takes the clipboard. In no other case does a process linger.
 
+#include "clipboardtransfer.h"
+#include "testfiles.h"
 #include "testprocesses.h"
 #include "xvfbserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -30,10 +35,15 @@ private Q_SLOTS:
     void copyOutlivesTheProgram();
     void noProcessLingers_data();
     void noProcessLingers();
+    void payloadNeverOnDisk();
+    void missingKeeperIsSaid();
     void keeperEndsWithTheServer();
 
 private:
-    bool startDriver(const QStringList &arguments, const QString &platform = u"xcb"_s);
+    bool startDriver(const QStringList &arguments, const QString &platform = u"xcb"_s,
+                     const QString &driver = QStringLiteral(FUSATO_CLIPBOARD_DRIVER),
+                     const QProcessEnvironment &environment = {});
+    bool askDriverToEnd();
     bool endDriver();
     QByteArray paste(const QString &target) const;
     bool takeClipboard(const QByteArray &text);
@@ -65,7 +75,7 @@ static QString keeperPath()
 
 void tst_ClipboardE2e::initTestCase()
 {
-    const QString missing = missingProgram({u"Xvfb"_s, u"xclip"_s});
+    const QString missing = missingProgram({u"Xvfb"_s, u"xclip"_s, u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(QFileInfo::exists(keeperPath()));
     QString error;
@@ -91,11 +101,12 @@ void tst_ClipboardE2e::cleanup()
     killProcess(m_otherProgram, 5000);
 }
 
-bool tst_ClipboardE2e::startDriver(const QStringList &arguments, const QString &platform)
+bool tst_ClipboardE2e::startDriver(const QStringList &arguments, const QString &platform, const QString &driver,
+                                   const QProcessEnvironment &environment)
 {
-    m_driver.setProcessEnvironment(m_server.environment(platform));
+    m_driver.setProcessEnvironment(environment.isEmpty() ? m_server.environment(platform) : environment);
     m_driver.setProcessChannelMode(QProcess::SeparateChannels);
-    m_driver.start(QStringLiteral(FUSATO_CLIPBOARD_DRIVER), arguments);
+    m_driver.start(driver, arguments);
     if (!m_driver.waitForStarted(10000))
         return false;
     if (waitForOutput(m_driver, "ready\n", 20000))
@@ -104,10 +115,16 @@ bool tst_ClipboardE2e::startDriver(const QStringList &arguments, const QString &
     return false;
 }
 
-bool tst_ClipboardE2e::endDriver()
+bool tst_ClipboardE2e::askDriverToEnd()
 {
     m_driver.write("\n");
     m_driver.closeWriteChannel();
+    return m_driver.waitForBytesWritten(10000);
+}
+
+bool tst_ClipboardE2e::endDriver()
+{
+    askDriverToEnd();
     return m_driver.waitForFinished(20000) && m_driver.exitStatus() == QProcess::NormalExit
            && m_driver.exitCode() == 0;
 }
@@ -252,6 +269,96 @@ void tst_ClipboardE2e::noProcessLingers()
         QVERIFY(takeClipboard("autre"));
     QVERIFY(endDriver());
     QThread::msleep(500); // time enough for a keeper to show up
+    QVERIFY(keepers().isEmpty());
+}
+
+// A copy of the driver alone in a program folder of its own, beside what
+// stands in for its keeper, if anything.
+static QString driverCopyIn(const QTemporaryDir &folder)
+{
+    const QString copy = folder.filePath(QFileInfo(QStringLiteral(FUSATO_CLIPBOARD_DRIVER)).fileName());
+    return QFile::copy(QStringLiteral(FUSATO_CLIPBOARD_DRIVER), copy) ? copy : QString();
+}
+
+// The letter reaches the keeper through a pipe: a program that dies while
+// handing it over leaves no patient's letter in the temporary folder.
+void tst_ClipboardE2e::payloadNeverOnDisk()
+{
+    QTemporaryDir program, temporary;
+    const QString driver = driverCopyIn(program);
+    QVERIFY(!driver.isEmpty());
+    // The stand-in tells what its input is and reads it all, but never
+    // takes the clipboard: the program waits for it, and is killed then.
+    const QString keeper = program.filePath(u"fusato-clipboard"_s);
+    QVERIFY(writeBytes(keeper, "#!/bin/sh\n"
+                               "echo $$ > \"$0.pid\"\n"
+                               "readlink /proc/$$/fd/0 > \"$0.input\"\n"
+                               "cat > \"$0.payload\"\n"
+                               "touch \"$0.read\"\n"
+                               "exec sleep 60\n"));
+    QVERIFY(QFile::setPermissions(keeper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    auto endKeeper = qScopeGuard([&] {
+        const qint64 pid = readBytes(keeper + u".pid"_s).trimmed().toLongLong();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+    });
+
+    QProcessEnvironment environment = m_server.environment();
+    environment.insert(u"TMPDIR"_s, temporary.path());
+    environment.insert(u"XDG_RUNTIME_DIR"_s, program.path()); // else made in TMPDIR
+    QVERIFY(startDriver({u"M.;DUPONT;Jean"_s}, u"xcb"_s, driver, environment));
+    QVERIFY(askDriverToEnd());
+    QVERIFY(waitFor([&] { return QFileInfo::exists(keeper + u".read"_s); }, 20000));
+    killProcess(m_driver, 5000);
+
+    QVERIFY2(readBytes(keeper + u".input"_s).startsWith("pipe:"), readBytes(keeper + u".input"_s).constData());
+    const std::unique_ptr<QMimeData> payload = fusato::unpackMimeData(readBytes(keeper + u".payload"_s));
+    QVERIFY(payload);
+    QVERIFY(payload->text().startsWith(u"Bonjour M. DUPONT,"_s));
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+// Without its keeper beside it the program says so as it ends, and the
+// letter can be pasted until the message is closed.
+void tst_ClipboardE2e::missingKeeperIsSaid()
+{
+    QTemporaryDir program;
+    const QString driver = driverCopyIn(program);
+    QVERIFY(!driver.isEmpty());
+    QVERIFY(startDriver({u"M.;DUPONT;Jean"_s}, u"xcb"_s, driver));
+    const QByteArray letter = paste(u"UTF8_STRING"_s);
+    QVERIFY2(letter.startsWith("Bonjour M. DUPONT,"), letter.constData());
+
+    // The box: a window of the program's that was not there before.
+    const auto windows = [&](bool visibleOnly) {
+        QStringList arguments{u"search"_s, u"--all"_s, u"--pid"_s, QString::number(m_driver.processId()),
+                              u"--name"_s, u"."_s};
+        if (visibleOnly)
+            arguments.insert(2, u"--onlyvisible"_s);
+        const QByteArray found = runProgram(m_server.environment(), u"xdotool"_s, arguments, 10000);
+        return QString::fromLatin1(found).split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QStringList before = windows(false);
+    QVERIFY(askDriverToEnd());
+    QString box;
+    QVERIFY(waitFor([&] {
+        for (const QString &window : windows(true)) {
+            if (!before.contains(window))
+                box = window;
+        }
+        return !box.isEmpty() || m_driver.waitForFinished(0);
+    }, 20000));
+    QVERIFY2(!box.isEmpty(), "the program ended without a word");
+    QCOMPARE(paste(u"UTF8_STRING"_s), letter);
+
+    QVERIFY(waitFor([&] {
+        runProgram(m_server.environment(), u"xdotool"_s,
+                   {u"windowfocus"_s, u"--sync"_s, box, u"key"_s, u"Return"_s}, 10000);
+        return m_driver.waitForFinished(1000);
+    }, 30000));
+    QCOMPARE(m_driver.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_driver.exitCode(), 0);
     QVERIFY(keepers().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "fieldtable.h"
 #include "fieldtableui.h"
+#include "platform.h"
 #include "valuelisteditor.h"
 
 #include <QApplication>
@@ -24,6 +25,9 @@ class tst_Fields : public QObject
 private Q_SLOTS:
     void commandLine_data();
     void commandLine();
+    void commandLineArguments();
+    void argumentBytes_data();
+    void argumentBytes();
     void entries_data();
     void entries();
     void lookup();
@@ -84,6 +88,43 @@ void tst_Fields::commandLine()
     QCOMPARE(fieldArgumentFromCommandLine(commandLine), argument);
 }
 
+// Every argument, as the merge tool reads its own command line on Windows.
+void tst_Fields::commandLineArguments()
+{
+    QCOMPARE(fusato::commandLineArguments(
+                 u"fusato-merge.exe --to text \"C:\\Mes modèles\\\" \"Jean \"\"Jo\"\" Dupont;Paris\" \"\""_s),
+             (QStringList{u"fusato-merge.exe"_s, u"--to"_s, u"text"_s, u"C:\\Mes modèles\\"_s,
+                          u"Jean Jo Dupont;Paris"_s}));
+    QCOMPARE(fusato::commandLineArguments(u"  "_s), QStringList());
+}
+
+// Elsewhere than on Windows the field argument comes as bytes: UTF-8, or
+// Windows-1252 from a host that does not speak UTF-8.
+void tst_Fields::argumentBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("UTF-8") << QByteArray("H\xc3\xa9l\xc3\xa8ne;C\xc5\x93ur") << u"Hélène;Cœur"_s;
+    QTest::newRow("Windows-1252") << QByteArray("\xe9t\xe9;Ren\xe9" "e \x80 \x9c") << u"été;Renée € œ"_s;
+    QTest::newRow("cut UTF-8 sequence") << QByteArray("a\xc3") << u"aÃ"_s;
+    QTest::newRow("ASCII") << QByteArray("M.;DUPONT") << u"M.;DUPONT"_s;
+    QTest::newRow("quotes as written") << QByteArray("Jean \"Jo\";x") << u"Jean \"Jo\";x"_s;
+}
+
+void tst_Fields::argumentBytes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows hands the program its command line as UTF-16");
+#else
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, argument);
+    char program[] = "fusato";
+    char *argv[] = {program, bytes.data(), nullptr};
+    QCOMPARE(platform::fieldArgument(2, argv), argument);
+    QCOMPARE(platform::fieldArgument(1, argv), QString());
+#endif
+}
+
 void tst_Fields::entries_data()
 {
     QTest::addColumn<QString>("argument");
@@ -101,8 +142,12 @@ void tst_Fields::entries_data()
     QTest::newRow("tab and line feed kept") << u"a\tb;c\nd"_s << QStringList{u"0=a\tb"_s, u"1=c\nd"_s};
     QTest::newRow("value holding =") << u"a=b;c"_s << QStringList{u"0=a=b"_s, u"1=c"_s};
     QTest::newRow("markup kept as text") << u"<b>x</b>;{\\b y}"_s << QStringList{u"0=<b>x</b>"_s, u"1={\\b y}"_s};
-    // Never from a command line, but the merge tool may pass one.
-    QTest::newRow("stray quote") << u"a\"b;c"_s << QStringList{u"0=a"_s, u"1=b\""_s, u"2=c"_s};
+    // The caller has unquoted the argument: what quotes are left are text.
+    QTest::newRow("quotes inside a field")
+        << u"Jean \"Jo\" Dupont;Paris;75001"_s << QStringList{u"0=Jean \"Jo\" Dupont"_s, u"1=Paris"_s, u"2=75001"_s};
+    QTest::newRow("quoted field") << u"\"Les Pins\";b"_s << QStringList{u"0=\"Les Pins\""_s, u"1=b"_s};
+    QTest::newRow("quotes around semicolons")
+        << u"\"a;b\";\"\""_s << QStringList{u"0=\"a"_s, u"1=b\""_s, u"2=\"\""_s};
 }
 
 void tst_Fields::entries()

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void run_data();
     void run();
     void markupStaysText();
+    void windows1252Fields();
 
 private:
     struct Output
@@ -99,6 +100,10 @@ void tst_MergeTool::run_data()
                                           << u"Bonjour Titre Nom,\nCode : Code"_s << QString();
     QTest::newRow("fields kept as written") << QStringList{u"--to"_s, u"text"_s, letter, u" a ;;x;y;z=1"_s} << 0
                                             << u"text"_s << u"Bonjour  a  ,\nCode : z=1"_s << QString();
+    // Fusato's caller has unquoted the field list: the quotes left are text.
+    QTest::newRow("quotes kept as written")
+        << QStringList{u"--to"_s, u"text"_s, letter, u"Résidence \"Les Pins\";Paris;;;75001"_s} << 0 << u"text"_s
+        << u"Bonjour Résidence \"Les Pins\" Paris,\nCode : 75001"_s << QString();
     QTest::newRow("plain-text template") << QStringList{u"--to"_s, u"text"_s, dataFile(u"lettre.txt"_s), u"a;b"_s}
                                          << 0 << u"text"_s << u"Madame b\n£99#"_s << QString();
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QString() << QString() << QString();
@@ -169,6 +174,21 @@ void tst_MergeTool::markupStaysText()
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QCOMPARE(text.trimmed(), literal);
+}
+
+// A host that passes Windows-1252 (or Latin-1) bytes keeps its accents.
+void tst_MergeTool::windows1252Fields()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows hands the program its command line as UTF-16");
+#else
+    QProcess shell;
+    shell.start(u"/bin/sh"_s, {u"-c"_s, u"exec \"$0\" --to text \"$1\" \"$(printf 'R\\351sidence \\200;\\340 Paris')\""_s,
+                               QStringLiteral(FUSATO_MERGE_TOOL), dataFile(u"lettre.rtf"_s)});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(shell.exitCode(), 0);
+    QCOMPARE(textOf(shell.readAllStandardOutput(), u"text"_s), u"Bonjour Résidence € à Paris,\nCode : £4#"_s);
+#endif
 }
 
 QTEST_MAIN(tst_MergeTool)

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "pagecontrol.h"
 #include "richedit.h"
+#include "richtextio.h"
 #include "rtfwriter.h"
 #include "settings.h"
 #include "templates.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void shutdownFailures_data();
     void shutdownFailures();
     void unloadableTemplateKept();
+    void untouchedUnloadedPagesSayNothing();
 
     void buttons_data();
     void buttons();
@@ -462,11 +464,41 @@ void tst_Program::unloadableTemplateKept()
     QCOMPARE(m_window->PageControl1->currentIndex(), 0); // the stored page is not reached either
 
     templateEditor(2)->setPlainText(u"tapé par-dessus"_s);
-    stop();
+    templateEditor(3)->setPlainText(u"tapé sur la page 3"_s);
+    const QList<Box> boxes = boxesDuring([&] { stop(); });
     QCOMPARE(readBytes(templateFile(2)), unreadable);
     QCOMPARE(readBytes(templateFile(3)), page3);
     QCOMPARE(templateText(1, m_dir->path()), u"Page 1 : £0# £1# £2#"_s);
     QVERIFY(QFileInfo(templateFile(4)).isFile());
+
+    // What was typed on pages 2 and 3 is kept beside their files, and the
+    // user is told so.
+    const auto kept = [&](int page) -> QString { return templateFile(page).chopped(4) + u" - non enregistré.rtf"_s; };
+    QCOMPARE(templateText(2, m_dir->path()), u"<unreadable>"_s);
+    QTextDocument document;
+    QVERIFY(loadRichText(readBytes(kept(2)), &document));
+    QCOMPARE(document.toPlainText(), u"tapé par-dessus"_s);
+    QVERIFY(loadRichText(readBytes(kept(3)), &document));
+    QCOMPARE(document.toPlainText(), u"tapé sur la page 3"_s);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().text,
+             u"FormClose >"_s
+                 + u"Modèle de la page « 2 » non enregistré : son fichier \"%1\" n'a pas pu être chargé au "
+                   "démarrage, il n'a pas été remplacé. Votre texte a été gardé dans \"%2\".\r\n"_s
+                       .arg(templateFile(2), kept(2))
+                 + u"Modèle de la page « 3 » non enregistré : son fichier \"%1\" n'a pas été chargé au "
+                   "démarrage, après l'erreur d'une page précédente, il n'a pas été remplacé. Votre texte a été "
+                   "gardé dans \"%2\"."_s.arg(templateFile(3), kept(3)));
+}
+
+// Nothing typed on a page that start-up did not load, nothing said at close.
+void tst_Program::untouchedUnloadedPagesSayNothing()
+{
+    QVERIFY(writeBytes(templateFile(1), "\xFF\xFE" "abc"));
+    writeTemplate(2, templateHtml(2));
+    QCOMPARE(texts(start()), QStringList{u"Erreur au chargement du flux."_s});
+    QVERIFY(boxesDuring([&] { stop(); }).isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList({u"*non enregistré*"_s}), QStringList());
 }
 
 // --- Page commands -----------------------------------------------------------

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void awkwardValues_data();
     void awkwardValues();
     void writeKeepsTheRestOfTheFile();
+    void anyName_data();
+    void anyName();
     void writeFailures_data();
     void writeFailures();
     void concurrentWriters();
@@ -363,6 +365,45 @@ void tst_Settings::writeKeepsTheRestOfTheFile()
     QCOMPARE(ReadSettingString(u"TITRE"_s, u"TAB2"_s, {}, path), u"Échographie"_s);
 }
 
+void tst_Settings::anyName_data()
+{
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("storedAs"); // the section's line and the key's
+    // Files of earlier runs hold these as they are.
+    QTest::newRow("ordinary") << u"fusato"_s << u"Form1"_s << QByteArray("[fusato]\nForm1=");
+    QTest::newRow("ordinary, accents and signs") << u"Fusato (copie) 100% é"_s << u"Clé % 2"_s
+                                                 << QByteArray("[Fusato (copie) 100% é]\nClé % 2=");
+    // An executable may be called anything.
+    QTest::newRow("bracket") << u"fusato]"_s << u"Form1"_s << QByteArray("[fusato%5D]\nForm1=");
+    QTest::newRow("brackets and percent") << u"[x] 100%"_s << u"Form1"_s << QByteArray("[[x%5D 100%25]\nForm1=");
+    QTest::newRow("outer blanks") << u" a\tb "_s << u"Form1"_s << QByteArray("[%20a\tb%20]\nForm1=");
+    QTest::newRow("line break") << u"a\nb"_s << u"Form1"_s << QByteArray("[a%0Ab]\nForm1=");
+    QTest::newRow("empty") << QString() << u"Form1"_s << QByteArray("[%]\nForm1=");
+    QTest::newRow("key with =") << u"fusato"_s << u"a=b"_s << QByteArray("[fusato]\na%3Db=");
+    QTest::newRow("key like a comment") << u"fusato"_s << u";k"_s << QByteArray("[fusato]\n%3Bk=");
+    QTest::newRow("key like a section") << u"fusato"_s << u"[k]"_s << QByteArray("[fusato]\n%5Bk]=");
+}
+
+// Whatever the names, a value is written, read back, and leaves the other
+// entries alone; names the file carries as they are keep their spelling.
+void tst_Settings::anyName()
+{
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, storedAs);
+    const QString path = m_dir.filePath(u"names.INI"_s);
+    QVERIFY(writeBytes(path, "[TITRE]\nTAB1=Courrier\n"));
+
+    QString error;
+    QVERIFY2(WriteSettingString(section, key, u"120:80:1117:585"_s, path, &error), qPrintable(error));
+    QCOMPARE(ReadSettingString(section, key, u"default"_s, path), u"120:80:1117:585"_s);
+    QCOMPARE(ReadSettingString(u"TITRE"_s, u"TAB1"_s, {}, path), u"Courrier"_s);
+    QVERIFY2(readBytes(path).replace("\r\n", "\n").contains(QByteArray(storedAs + "120:80:1117:585\n")),
+             readBytes(path).constData());
+    QVERIFY(QFile::remove(path));
+}
+
 enum class Blocker { ReadOnlyFile, ReadOnlyDirectory, MissingDirectory, WriteCutShort };
 
 void tst_Settings::writeFailures_data()
@@ -388,15 +429,8 @@ void tst_Settings::writeFailures()
     QString value = u"Lettre"_s;
     switch (blocker) {
     case Blocker::ReadOnlyFile:
-        if (bound) {
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-        } else {
-            // Permission bits do not stop root: a directory where the file
-            // should be does.
-            qInfo("permissions do not apply; a directory takes the file's place");
-            QVERIFY(QFile::remove(path));
-            QVERIFY(QDir(dir.path()).mkdir(u"fusato.INI"_s));
-        }
+        // Frozen by its user: refused even where the rights would let it through.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
         break;
     case Blocker::ReadOnlyDirectory:
         if (bound) {
@@ -428,6 +462,10 @@ void tst_Settings::writeFailures()
         written = WriteSettingString(u"TITRE"_s, u"TAB1"_s, value, target, &error);
     }
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (blocker == Blocker::ReadOnlyFile) {
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+                 QFileDevice::Permissions());
+    }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
     QVERIFY(!written);

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void saveWritesThePageAlone();
     void saveFailures_data();
     void saveFailures();
+    void unsavedTemplateKeptBeside();
     void saveCutShort_data();
     void saveCutShort();
     void roundTrip_data();
@@ -273,6 +274,8 @@ void tst_Templates::saveFailures_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("directory of that name") << u"directory"_s;
     QTest::newRow("missing directory") << u"missing directory"_s;
+    // Frozen by its user: refused even where the rights would let it through.
+    QTest::newRow("read-only file") << u"read-only"_s;
 }
 
 void tst_Templates::saveFailures()
@@ -280,10 +283,16 @@ void tst_Templates::saveFailures()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     QString directory = dir.path();
-    if (kind == u"directory")
+    const QByteArray frozen = "{\\rtf1 fig\\'e9}";
+    const QFileDevice::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (kind == u"directory") {
         QVERIFY(QDir().mkdir(TemplateFilePath(2, directory)));
-    else
+    } else if (kind == u"read-only") {
+        QVERIFY(writeBytes(TemplateFilePath(2, directory), frozen));
+        QVERIFY(QFile::setPermissions(TemplateFilePath(2, directory), readOnly));
+    } else {
         directory = dir.filePath(u"absent"_s);
+    }
     const QString path = TemplateFilePath(2, directory);
 
     QString error;
@@ -295,7 +304,42 @@ void tst_Templates::saveFailures()
     QVERIFY(!reason.endsWith(u'.') && !reason.endsWith(u' '));
     if (kind == u"directory")
         QVERIFY(QFileInfo(path).isDir());
-    QCOMPARE(entries(dir.path()).size(), kind == u"directory" ? 1 : 0);
+    if (kind == u"read-only") {
+        // What a user whom the mode binds is told.
+        QCOMPARE(reason, u"Existing file %1 is not writable"_s.arg(path));
+        QCOMPARE(readBytes(path), frozen);
+        QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), readOnly);
+    }
+    QCOMPARE(entries(dir.path()).size(), kind == u"missing directory" ? 0 : 1);
+}
+
+// What shutdown may not write into a template file goes into a new file
+// beside it, never over the template or an earlier copy.
+void tst_Templates::unsavedTemplateKeptBeside()
+{
+    QTemporaryDir dir;
+    const QByteArray stored = "{\\rtf1 stock\\'e9}";
+    QVERIFY(writeBytes(TemplateFilePath(2, dir.path()), stored));
+    const QTextDocument first(u"Tapé une fois"_s);
+    const QTextDocument second(u"Tapé deux fois"_s);
+
+    const UnsavedTemplateCopy one = KeepUnsavedTemplate(2, first, dir.path());
+    QVERIFY2(one, qPrintable(one.errorMessage));
+    QCOMPARE(one.path, QDir::toNativeSeparators(dir.filePath(u"fusato_2 - non enregistré.rtf"_s)));
+    const UnsavedTemplateCopy two = KeepUnsavedTemplate(2, second, dir.path());
+    QVERIFY2(two, qPrintable(two.errorMessage));
+    QCOMPARE(two.path, QDir::toNativeSeparators(dir.filePath(u"fusato_2 - non enregistré (2).rtf"_s)));
+
+    QCOMPARE(readBytes(TemplateFilePath(2, dir.path())), stored);
+    QCOMPARE(readBytes(one.path), writeRtf(first));
+    QCOMPARE(readBytes(two.path), writeRtf(second));
+    QCOMPARE(entries(dir.path()).size(), 3);
+
+    const UnsavedTemplateCopy nowhere = KeepUnsavedTemplate(2, first, dir.filePath(u"absent"_s));
+    QVERIFY(!nowhere);
+    const QString path = QDir::toNativeSeparators(dir.filePath(u"absent/fusato_2 - non enregistré.rtf"_s));
+    QVERIFY2(nowhere.errorMessage.startsWith(u"Impossible de créer le fichier \""_s + path + u"\". "_s),
+             qPrintable(nowhere.errorMessage));
 }
 
 void tst_Templates::saveCutShort_data()

@@ -6,6 +6,7 @@
 #include "merge.h"
 #include "richtextio.h"
 #include "rtfwriter.h"
+#include "textdecoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <qt_windows.h>
-#include <shellapi.h>
 #endif
 
 using namespace fusato;
@@ -78,23 +78,23 @@ static void quietMessages(QtMsgType type, const QMessageLogContext &, const QStr
         writeText(stderr, message + u'\n');
 }
 
+// The arguments after the program's path, read as Fusato reads its own: on
+// Windows from the raw command line, with the practice software's quoting
+// rule; elsewhere as the caller split and unquoted them, their bytes decoded
+// as Fusato decodes its field argument.
 static QStringList commandArguments(int argc, char *argv[])
 {
-    QStringList arguments;
 #ifdef Q_OS_WIN
     Q_UNUSED(argc);
     Q_UNUSED(argv);
-    int count = 0;
-    if (wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 1; i < count; ++i)
-            arguments.append(QString::fromWCharArray(wide[i]));
-        LocalFree(wide);
-    }
+    const auto *line = reinterpret_cast<const char16_t *>(GetCommandLineW());
+    return commandLineArguments(line ? QStringView(line) : QStringView()).mid(1);
 #else
+    QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-#endif
+        arguments.append(decodeUtf8OrWindows1252(argv[i]));
     return arguments;
+#endif
 }
 
 static QString unreadableReason(const QString &path)

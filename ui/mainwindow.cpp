@@ -879,8 +879,15 @@ void TForm1::FormClose()
     };
     check(SaveWindowGeometry(this, m_settingsFile, &error));
     for (Page &page : m_pages) {
-        if (!mayWriteBackTemplate(page.templateState, page.number, m_templateDirectory))
+        if (!mayWriteBackTemplate(page.templateState, page.number, m_templateDirectory)) {
+            // The file stays as it is; what the user typed there is not lost.
+            if (!page.editor->document()->isEmpty()) {
+                errors.append(KeepUnsavedTemplateAtClose(page.number, PageControl1->tabText(page.number - 1),
+                                                         page.templateState, *page.editor->document(),
+                                                         m_templateDirectory));
+            }
             continue;
+        }
         const bool saved = SaveTemplateFile(page.number, *page.editor->document(), &error, m_templateDirectory);
         if (saved)
             page.templateState = TemplateFileState::Loaded;

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 class QMimeData;
 
 // Everything that differs between platforms, so that the rest builds anywhere.
 namespace fusato::platform {
 
-// The field argument: on Windows read from the process's raw command line
-// with fieldArgumentFromCommandLine(); elsewhere the shell or the caller's
-// exec() has already split and unquoted the arguments, so it is argument 1.
-QString fieldArgument(const QStringList &arguments);
+// The field argument, given the arguments left once the application object
+// has taken its own options: on Windows read from the process's raw command
+// line with fieldArgumentFromCommandLine(); elsewhere the shell or the
+// caller's exec() has already split and unquoted the arguments, so it is
+// argument 1, whose bytes are UTF-8 or, from an older host, Windows-1252.
+QString fieldArgument(int argc, char *argv[]);
 
 // Adds the platform's own names for the payload's formats (on Windows the
 // "Rich Text Format" clipboard format, which word processors look for).
@@ -19,8 +20,10 @@ void addNativeClipboardFormats(QMimeData *data);
 
 // Call as the program ends, while the application object still exists. On
 // X11 without a clipboard manager, the clipboard dies with its owner: when
-// this process owns it, a small keeper process takes it over and serves it
-// until another program takes the clipboard. Elsewhere nothing is needed.
+// this process owns it, a small keeper process beside the executable takes
+// it over and serves it until another program takes the clipboard. When the
+// keeper cannot take it, a message says so, and the content can be pasted
+// until the message is closed. Elsewhere nothing is needed.
 void keepClipboardAlive();
 
 } // namespace fusato::platform

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 namespace fusato::platform {
 
-QString fieldArgument(const QStringList &)
+QString fieldArgument(int, char *[])
 {
     // The practice software's gateway quotes the whole field list; the raw
     // command line is read with the rule it was written for, not the C

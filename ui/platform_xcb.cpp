@@ -1,15 +1,15 @@
 #include "platform.h"
 
 #include "clipboardtransfer.h"
+#include "messages.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QProcess>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -18,12 +18,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <sys/types.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace fusato::platform {
 
+// The keeper reads the payload before anything else; a large one (pictures)
+// may have to wait for it to start on a busy machine.
+static constexpr int kPayloadTimeoutMs = 10000;
 static constexpr int kHandOverTimeoutMs = 3000;
 
 static xcb_atom_t internAtom(xcb_connection_t *connection, const char *name, bool onlyIfExists)
@@ -51,9 +58,87 @@ static bool createdBy(xcb_connection_t *connection, xcb_window_t window)
     return window != XCB_NONE && (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
-static bool processGone(qint64 pid)
+// Writes every byte before the deadline, whatever the reader does: a
+// reader that has gone makes the write fail instead of ending this process.
+static bool writeAll(int fd, QByteArrayView bytes, const QDeadlineTimer &deadline)
 {
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    while (!bytes.isEmpty()) {
+        const ssize_t written = ::write(fd, bytes.data(), size_t(bytes.size()));
+        if (written > 0) {
+            bytes = bytes.sliced(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        pollfd writable{fd, POLLOUT, 0};
+        if (written == 0 || errno != EAGAIN || deadline.hasExpired()
+            || ::poll(&writable, 1, int(qMax<qint64>(1, deadline.remainingTime()))) < 0) {
+            break;
+        }
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+    return bytes.isEmpty();
+}
+
+// Starts the keeper with the payload on a pipe as its standard input, so
+// that the letter never touches the disk, and returns once the keeper holds
+// the clipboard. False when the keeper could not be started, or ended
+// without taking the clipboard over; true also when it is still at work at
+// the deadline (it takes the clipboard as soon as it can).
+static bool handOver(xcb_connection_t *connection, xcb_atom_t selection, xcb_window_t owner,
+                     const QString &keeper, const QByteArray &payload)
+{
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, channel[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    QByteArray program = QFile::encodeName(keeper);
+    QByteArray previousOwner = QByteArray::number(owner);
+    char *arguments[] = {program.data(), previousOwner.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, arguments, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(channel[0]);
+    if (spawned != 0) {
+        ::close(channel[1]);
+        return false;
+    }
+
+#ifdef F_SETPIPE_SZ
+    // Most letters then fit in the pipe at once, the keeper started or not.
+    ::fcntl(channel[1], F_SETPIPE_SZ, int(qMin<qsizetype>(payload.size(), 1024 * 1024)));
+#endif
+    const bool sent = writeAll(channel[1], payload, QDeadlineTimer(kPayloadTimeoutMs));
+    ::close(channel[1]);
+    if (!sent)
+        return false; // what the keeper got is cut: it ends without the clipboard
+    // Pasting must never meet an empty clipboard: wait until the keeper
+    // holds it, or ends without it.
+    const QDeadlineTimer deadline(kHandOverTimeoutMs);
+    while (!deadline.hasExpired() && !xcb_connection_has_error(connection)) {
+        if (selectionOwner(connection, selection) != owner)
+            return true;
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return selectionOwner(connection, selection) != owner;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+static QString keeperFailedMessage(const QString &keeper)
+{
+    return u"Le courrier copié ne restera pas dans le presse-papiers après la fermeture : "
+           u"le programme \"%1\", qui l'y garde, n'a pas pu prendre le relais.\r\n\r\n"
+           u"Vous pouvez encore le coller tant que ce message est ouvert."_s.arg(QDir::toNativeSeparators(keeper));
 }
 
 void keepClipboardAlive()
@@ -79,33 +164,10 @@ void keepClipboardAlive()
     if (!createdBy(connection, owner) || !data)
         return;
 
-    // The payload goes through a private file that the keeper gets as its
-    // standard input; the file is gone as soon as this function returns.
-    QTemporaryFile payload(QDir::tempPath() + u"/fusato-clipboard-XXXXXX"_s);
-    if (!payload.open())
-        return;
-    payload.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (payload.write(packMimeData(*data)) < 0 || !payload.flush())
-        return;
-
-    QProcess keeper;
-    keeper.setProgram(QCoreApplication::applicationDirPath() + u"/fusato-clipboard"_s);
-    keeper.setArguments({QString::number(owner)});
-    keeper.setStandardInputFile(payload.fileName());
-    keeper.setStandardOutputFile(QProcess::nullDevice());
-    keeper.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = 0;
-    if (!keeper.startDetached(&pid))
-        return;
-
-    // Return once the keeper holds the clipboard, so that pasting never
-    // meets an empty one; give up if it ends or takes too long.
-    const QDeadlineTimer deadline(kHandOverTimeoutMs);
-    while (!deadline.hasExpired() && !xcb_connection_has_error(connection)) {
-        if (selectionOwner(connection, selection) != owner || processGone(pid))
-            return;
-        QThread::msleep(10);
-    }
+    // Beside the executable, whatever folder the program was started from.
+    const QString keeper = QCoreApplication::applicationDirPath() + u"/fusato-clipboard"_s;
+    if (!handOver(connection, selection, owner, keeper, packMimeData(*data)))
+        ShowInfo(keeperFailedMessage(keeper));
 }
 
 } // namespace fusato::platform

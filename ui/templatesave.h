@@ -13,4 +13,11 @@ namespace fusato {
 bool SaveTemplateAction(int page, const QTextDocument &document, TemplateFileState *state,
                         const QString &directory = {});
 
+// At shutdown, for a page whose template may not go into its file
+// (mayWriteBackTemplate) although the user typed in it: keeps the text in a
+// file beside it (KeepUnsavedTemplate) and gives the line that tells the
+// user which page was not saved, why, and where the text went.
+QString KeepUnsavedTemplateAtClose(int page, const QString &title, TemplateFileState state,
+                                   const QTextDocument &document, const QString &directory = {});
+
 } // namespace fusato
