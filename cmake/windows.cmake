@@ -38,7 +38,8 @@ list(REMOVE_DUPLICATES FUSATO_COMPILER_RUNTIME_DIRS)
 # Qt's French texts. Qt for Windows built from source carries none; the .qm
 # files Debian's qt6-translations-l10n installs serve every platform.
 find_file(FUSATO_QT_TRANSLATION_FR qtbase_fr.qm
-    PATHS "${_qt_prefix}/translations" "${QT_HOST_PATH}/share/qt6/translations" /usr/share/qt6/translations
+    PATHS "${_qt_prefix}/translations" "${_qt_prefix}/share/qt6/translations"
+          "${QT_HOST_PATH}/share/qt6/translations" /usr/share/qt6/translations
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT FUSATO_QT_TRANSLATION_FR)
     message(FATAL_ERROR "Qt's French translations (qtbase_fr.qm) were not found: "
