@@ -27,48 +27,33 @@ using namespace Qt::StringLiterals;
 
 static const QString kWindowTitle = u"Fusato 1.0 pour Kerbalo"_s;
 
-// Templates as a word processor writes them, and what they give with the
-// fields M.;DUPONT;Jean.
-static QByteArray templateRtf(int page)
-{
-    switch (page) {
-    case 1:
-        return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
-               "\\f0\\fs20 Bonjour {\\b \\'a30#} \\'a31# \\'a32#, page 1\\par}";
-    case 2:
-        return "{\\rtf1\\ansi\\ansicpg1252 Madame {\\i \\'a31#}, page 2\\par}";
-    case 3:
-        return "{\\rtf1\\ansi\\ansicpg1252 Cher \\'a32# {\\b \\'a31#}, dossier pr\\'e9op\\'e9ratoire\\par}";
-    default:
-        return "{\\rtf1\\ansi\\ansicpg1252 Docteur \\'a31#, page 4\\par}";
-    }
-}
+// Templates as a word processor writes them, in Windows-1252.
+static const QByteArray kConsultation =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+    "\\f0\\fs20 Consultation de {\\b \\'a30#} \\'a31# \\'a32#\\par}";
+static const QByteArray kSurgery = "{\\rtf1\\ansi\\ansicpg1252 Cher \\'a32# {\\b \\'a31#}, dossier pr\\'e9op\\'e9ratoire\\par}";
+static const QByteArray kReferral = "{\\rtf1\\ansi\\ansicpg1252 Docteur \\'a31#, adress\\'e9\\par}";
 
-struct TopWindow
-{
-    HWND handle = nullptr;
-    QString title;
-};
-
-// The visible top-level windows of a process.
-static QList<TopWindow> windowsOf(qint64 pid)
+// The visible top-level window of a process whose title starts so.
+static HWND windowOf(qint64 pid, const QString &titleStart)
 {
     struct Search
     {
         DWORD pid;
-        QList<TopWindow> found;
-    } search{DWORD(pid), {}};
+        QString titleStart;
+        HWND found;
+    } search{DWORD(pid), titleStart, nullptr};
     EnumWindows(
         [](HWND window, LPARAM context) -> BOOL {
             auto *s = reinterpret_cast<Search *>(context);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == s->pid && IsWindowVisible(window)) {
-                wchar_t title[512];
-                const int length = GetWindowTextW(window, title, 512);
-                s->found.append({window, QString::fromWCharArray(title, qMax(length, 0))});
-            }
-            return TRUE;
+            wchar_t title[512];
+            const int length = GetWindowTextW(window, title, 512);
+            if (owner == s->pid && IsWindowVisible(window)
+                && QString::fromWCharArray(title, qMax(length, 0)).startsWith(s->titleStart))
+                s->found = window;
+            return !s->found;
         },
         reinterpret_cast<LPARAM>(&search));
     return search.found;
@@ -140,7 +125,6 @@ void tst_WindowsE2e::init()
     const QStringList state = m_dir.entryList({u"fusato.INI"_s, u"fusato_*.rtf"_s}, QDir::Files);
     for (const QString &file : state)
         QVERIFY(m_dir.remove(file));
-    m_window = nullptr;
 }
 
 void tst_WindowsE2e::cleanup()
@@ -170,20 +154,13 @@ bool tst_WindowsE2e::start(const QString &rawArguments)
     m_program.start();
     if (!m_program.waitForStarted(30000))
         return false;
-    QList<TopWindow> found;
-    const bool shown = waitFor([&] {
-        found = windowsOf(m_program.processId());
-        for (const TopWindow &window : std::as_const(found)) {
-            if (window.title.startsWith(kWindowTitle)) {
-                m_window = window.handle;
-                return true;
-            }
-        }
-        return m_program.state() == QProcess::NotRunning;
+    waitFor([&] {
+        m_window = windowOf(m_program.processId(), kWindowTitle);
+        return m_window || m_program.state() == QProcess::NotRunning;
     }, 120000);
-    if (!shown || !m_window)
-        qWarning("no window; the program's windows: %d", int(found.size()));
-    return shown && m_window;
+    if (!m_window)
+        qWarning("the program showed no window");
+    return m_window != nullptr;
 }
 
 bool tst_WindowsE2e::quitWithCtrlQ()
@@ -214,8 +191,8 @@ bool tst_WindowsE2e::waitForLetter(const QString &text)
 // four templates, and a second start shows them again.
 void tst_WindowsE2e::copyQuitAndRestart()
 {
-    QVERIFY(writeTemplate(1, templateRtf(1)));
-    QVERIFY(writeTemplate(3, templateRtf(3)));
+    QVERIFY(writeTemplate(1, kConsultation));
+    QVERIFY(writeTemplate(3, kSurgery));
     const QString letter = u"Cher Jean DUPONT, dossier préopératoire"_s;
 
     QVERIFY(start(u"\"M.;DUPONT;Jean\""_s));
@@ -245,7 +222,7 @@ void tst_WindowsE2e::copyQuitAndRestart()
     QCOMPARE(setting(u"OPTIONS"_s, u"TAB1"_s), u"198"_s);
     QVERIFY2(QRegularExpression(u"^-?\\d+:-?\\d+:\\d+:\\d+$"_s).match(setting(u"fusato"_s, u"Form1"_s)).hasMatch(),
              qPrintable(setting(u"fusato"_s, u"Form1"_s)));
-    QCOMPARE(templateText(1), u"Bonjour £0# £1# £2#, page 1"_s);
+    QCOMPARE(templateText(1), u"Consultation de £0# £1# £2#"_s);
     QCOMPARE(templateText(2), QString());
     QCOMPARE(templateText(3), u"Cher £2# £1#, dossier préopératoire"_s);
     QCOMPARE(templateText(4), QString());
@@ -253,13 +230,13 @@ void tst_WindowsE2e::copyQuitAndRestart()
     // Started again, with other fields, it shows the templates it wrote: it
     // previews them, the last one onto the clipboard, and saves them again
     // as it found them.
-    QVERIFY(writeTemplate(4, templateRtf(4)));
+    QVERIFY(writeTemplate(4, kReferral));
     QVERIFY(start(u"\"Mme;MARTIN;Anne\""_s));
-    QVERIFY(waitForLetter(u"Docteur MARTIN, page 4"_s));
+    QVERIFY(waitForLetter(u"Docteur MARTIN, adressé"_s));
     QVERIFY(quitWithCtrlQ());
-    QCOMPARE(templateText(1), u"Bonjour £0# £1# £2#, page 1"_s);
+    QCOMPARE(templateText(1), u"Consultation de £0# £1# £2#"_s);
     QCOMPARE(templateText(3), u"Cher £2# £1#, dossier préopératoire"_s);
-    QCOMPARE(templateText(4), u"Docteur £1#, page 4"_s);
+    QCOMPARE(templateText(4), u"Docteur £1#, adressé"_s);
 }
 
 // The gateway's command line reaches the fields by the program's own rule,
