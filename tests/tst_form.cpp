@@ -2,6 +2,7 @@
 #include "commandbutton.h"
 #include "commandlinetools.h"
 #include "completingcombobox.h"
+#include "formatting.h"
 #include "fieldtable.h"
 #include "imagelist.h"
 #include "mainwindow.h"
@@ -20,7 +21,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHelpEvent>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,13 +56,16 @@ private Q_SLOTS:
     void controlTree_data();
     void controlTree();
     void layout();
+    void toolBarHeight();
     void pageSettings_data();
     void pageSettings();
     void tabOrder();
+    void manyFieldsKeepKeys();
     void actions_data();
     void actions();
     void images();
     void menus();
+    void standardLinesFit();
     void enabledRules_data();
     void enabledRules();
     void checkedRules_data();
@@ -83,6 +89,8 @@ private Q_SLOTS:
     void rightClick();
     void tooltipsNeverShow();
     void tabsWrap();
+    void tabCaptions_data();
+    void tabCaptions();
     void splitterCollapse();
     void splitterDrag_data();
     void splitterDrag();
@@ -95,6 +103,8 @@ private Q_SLOTS:
     void editorClickShowsOwnSize();
     void completionKeepsTypedCase();
     void fontList();
+    void fontFamilyNames_data();
+    void fontFamilyNames();
     void fontNameCut();
     void formattingActions_data();
     void formattingActions();
@@ -114,6 +124,8 @@ private:
         return m_window->findChild<T *>(name);
     }
     RichEdit *edit(const QString &name) const { return find<RichEdit>(name); }
+    // Builds and shows the window afresh, as a start does.
+    void startWindow();
     void showPage(int index);
     void focus(QWidget *widget);
     QLineEdit *openCellEditor(const QString &text);
@@ -175,6 +187,12 @@ void tst_Form::init()
     QGuiApplication::clipboard()->clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    startWindow();
+}
+
+void tst_Form::startWindow()
+{
+    m_window.reset();
     TForm1::Startup startup;
     startup.fieldArgument = u"M.;DUPONT;Jean"_s;
     startup.settingsFile = m_dir->filePath(u"fusato.INI"_s);
@@ -319,7 +337,7 @@ static bool imageBelowCaption(QToolButton *button)
     const QString text = button->text();
     QAction *action = button->defaultAction();
     const auto setIcon = [&](const QIcon &i) { action ? action->setIcon(i) : button->setIcon(i); };
-    const auto setText = [&](const QString &t) { action ? action->setText(t) : button->setText(t); };
+    const auto setText = [&](const QString &t) { button->setText(t); };
     const QPair<int, int> image = rowsChangedBy(button, [&] { setIcon(QIcon()); });
     setIcon(icon);
     const QPair<int, int> caption = rowsChangedBy(button, [&] { setText(QString()); });
@@ -356,6 +374,7 @@ void tst_Form::layout()
     QCOMPARE(m_window->btn_visu->text(), u"Aperçu"_s);
     QCOMPARE(m_window->btn_copy->text(), u"Copier"_s);
     QCOMPARE(m_window->Button2->defaultAction(), m_window->FichierFileExit1);
+    QCOMPARE(m_window->Button2->text(), u"&Quitter"_s);
     QCOMPARE(m_window->btn_save->toolTip(), u"Enregister le modèle"_s);
     QCOMPARE(m_window->btn_visu->toolTip(), u"Voir le résultat"_s);
     QCOMPARE(m_window->btn_copy->toolTip(), u"copier le texte dans le presse papier"_s);
@@ -379,6 +398,70 @@ void tst_Form::layout()
     QCOMPARE(tabs->font().family(), u"Tahoma"_s);
     QCOMPARE(tabs->font().pointSize(), 10);
     QCOMPARE(tabs->palette().color(QPalette::WindowText), QColor(Qt::blue));
+}
+
+// With more fields than the grid shows, the key column stays in view
+// wherever the user goes, and only the vertical scroll bar shows.
+void tst_Form::manyFieldsKeepKeys()
+{
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    ValueListEditor *grid = m_window->ValueListEditor1;
+    QStringList entries;
+    for (int i = 0; i < 30; ++i)
+        entries << u"%1=valeur du champ numéro %1"_s.arg(i);
+    grid->fieldTable().setEntries(entries);
+    focus(grid);
+    QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+
+    const auto keysInView = [grid] {
+        return grid->horizontalScrollBar()->value() == 0 && grid->columnViewportPosition(0) == 0;
+    };
+    for (int i = 0; i < 29; ++i)
+        QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->CurrentFieldNumber(), 29);
+    QVERIFY(keysInView());
+
+    const QModelIndex value = grid->model()->index(12, 1);
+    grid->scrollTo(value);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(value).center());
+    QCOMPARE(grid->CurrentFieldNumber(), 12);
+    QVERIFY(keysInView());
+
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *line = grid->findChild<QLineEdit *>();
+    QVERIFY(line);
+    QTest::keyClicks(line, u" et la suite de la valeur"_s);
+    QVERIFY(keysInView());
+    // The cell editor stays within the grid's view.
+    QVERIFY(grid->viewport()->rect().contains(line->geometry()));
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+}
+
+// In its style, applied before the window is built as at start-up, the
+// formatting toolbar is 21 pixels high, as designed, and shows each of its
+// items whole.
+void tst_Form::toolBarHeight()
+{
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    startWindow();
+    QToolBar *bar = m_window->ToolBar1;
+    const QList<QWidget *> items =
+        bar->findChildren<QWidget *>(QRegularExpression(u"^(ToolButton\\d+|ComboBox1|Polices)$"_s));
+    QCOMPARE(items.size(), 11);
+    // The first item not whole within the bar, once the bar is laid out again.
+    const auto cut = [bar, &items] {
+        for (const QWidget *item : items) {
+            if (!item->isVisible() || !bar->rect().contains(item->geometry()))
+                return item->objectName();
+        }
+        return QString();
+    };
+    QTRY_COMPARE(cut(), QString());
+    QCOMPARE(bar->height(), 21);
+    QCOMPARE(m_window->PageControl1->y(), 21);
+    const auto *bold = find<QToolButton>(u"ToolButton4"_s);
+    QVERIFY(bold->height() >= bold->iconSize().height() + 2);
 }
 
 void tst_Form::pageSettings_data()
@@ -625,6 +708,45 @@ void tst_Form::menus()
     QVERIFY(m_window->isVisible());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+// The standard command lines are longer than a screen is wide: each entry
+// shows its line elided in the middle, so that the submenu fits beside
+// "Outils" on the screen, and the whole line as its tooltip and status tip.
+void tst_Form::standardLinesFit()
+{
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    QMenu *tools = m_window->oUTILS1;
+    QMenu *lines = m_window->Lignedecommandestandard1;
+    tools->popup(m_window->MainMenu1->mapToGlobal(QPoint(0, m_window->MainMenu1->height())));
+    QTRY_VERIFY(tools->isVisible());
+    tools->setActiveAction(lines->menuAction());
+    QTRY_VERIFY(lines->isVisible());
+    // Beside "Outils", not pushed back over it.
+    QVERIFY(m_window->screen()->availableGeometry().contains(lines->geometry()));
+    QVERIFY(lines->geometry().left() > tools->geometry().center().x());
+    for (int i = 0; i < 2; ++i) {
+        const QString line = standardCommandLines().at(i);
+        QAction *entry = lines->actions().at(i);
+        QCOMPARE(entry->toolTip(), line);
+        QCOMPARE(entry->statusTip(), line);
+        if (entry->text() != line) {
+            QVERIFY2(entry->text().startsWith(line.left(10)) && entry->text().endsWith(line.right(10))
+                         && entry->text().contains(u'…'),
+                     qPrintable(entry->text()));
+        }
+    }
+    QVERIFY(lines->actions().at(1)->text() != standardCommandLines().at(1));
+
+    // Over the elided entry, the whole line shows.
+    const QPoint over = lines->actionGeometry(lines->actions().at(1)).center();
+    QHelpEvent help(QEvent::ToolTip, over, lines->mapToGlobal(over));
+    QApplication::sendEvent(lines, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), standardCommandLines().at(1));
+    QToolTip::hideText();
+    lines->hide();
+    tools->hide();
 }
 
 void tst_Form::enabledRules_data()
@@ -1027,6 +1149,8 @@ void tst_Form::quit_data()
     QTest::newRow("ctrl+q, field list") << u"ctrl+q"_s << u"ValueListEditor1"_s;
     QTest::newRow("ctrl+q, preview") << u"ctrl+q"_s << u"RichEdit44"_s;
     QTest::newRow("button") << u"button"_s << u"RichEdit4"_s;
+    QTest::newRow("alt+q, the button's mnemonic, template") << u"alt+q"_s << u"RichEdit4"_s;
+    QTest::newRow("alt+q, the button's mnemonic, field list") << u"alt+q"_s << u"ValueListEditor1"_s;
     QTest::newRow("menu") << u"menu"_s << u"RichEdit4"_s;
 }
 
@@ -1039,6 +1163,8 @@ void tst_Form::quit()
     focus(widget);
     if (how == u"ctrl+q") {
         QTest::keyClick(widget, Qt::Key_Q, Qt::ControlModifier);
+    } else if (how == u"alt+q") {
+        QTest::keyClick(widget, Qt::Key_Q, Qt::AltModifier);
     } else if (how == u"button") {
         QTest::mouseClick(m_window->Button2, Qt::LeftButton);
     } else {
@@ -1070,20 +1196,33 @@ void tst_Form::tabKey()
     QVERIFY(preview->hasFocus());
 }
 
+// Unfocused, an editor keeps its selection but draws it as the rest of its
+// text, coloured text included: the template and the preview never show two
+// selections at once.
 void tst_Form::selectionKeptUnfocused()
 {
     QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    showPage(3);
     RichEdit *editor = edit(u"RichEdit4"_s);
-    editor->setPlainText(u"abcd"_s);
-    focus(editor);
-    selectRange(editor, 1, 3);
+    RichEdit *preview = edit(u"RichEdit44"_s);
+    const QString html = u"<p>abcd <span style=\"color:#ff0000\">rouge</span> efgh</p>"_s;
+    editor->setHtml(html);
+    preview->setHtml(html);
+    const auto picture = [](RichEdit *edit) { return edit->viewport()->grab().toImage(); };
     focus(m_window->ComboBox1);
-    QCOMPARE(editor->textCursor().selectedText(), u"bc"_s);
-    // Unfocused, the selection is drawn as plain text.
-    const QPalette pal = editor->palette();
-    QCOMPARE(pal.brush(QPalette::Inactive, QPalette::Highlight), pal.brush(QPalette::Inactive, QPalette::Base));
-    QCOMPARE(pal.brush(QPalette::Inactive, QPalette::HighlightedText), pal.brush(QPalette::Inactive, QPalette::Text));
-    QVERIFY(pal.brush(QPalette::Active, QPalette::Highlight) != pal.brush(QPalette::Active, QPalette::Base));
+    const QImage plainEditor = picture(editor);
+    const QImage plainPreview = picture(preview);
+
+    selectRange(editor, 2, 12);
+    preview->selectAll(); // as a copy of the page does
+    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QCOMPARE(picture(editor), plainEditor);
+    QCOMPARE(picture(preview), plainPreview);
+
+    focus(editor);
+    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QVERIFY(picture(editor) != plainEditor);
+    QCOMPARE(picture(preview), plainPreview);
 }
 
 QWidget *tst_Form::openedMenuAfterRightClick(QWidget *widget, QPoint pos)
@@ -1184,6 +1323,61 @@ void tst_Form::tabsWrap()
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->wrappedTabRect(upper).center());
     QCOMPARE(m_window->PageControl1->currentIndex(), upper);
     QCOMPARE(tabs->wrappedTabRect(upper).bottom(), tabs->height() - 1);
+}
+
+void tst_Form::tabCaptions_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<int>("width");
+    QTest::newRow("titles of about 30 characters, normal size")
+        << QStringList{u"Compte rendu de consultation ORL"_s, u"Courrier au médecin traitant, suivi"_s,
+                       u"Certificat médical d'aptitude au sport"_s, u"Ordonnance de kinésithérapie, bilan"_s}
+        << 0;
+    QTest::newRow("titles of 16 characters, 600 pixels wide")
+        << QStringList{u"Compte rendu ORL"_s, u"Lettre confrère"_s, u"Certificat sport"_s, u"Ordonnance kiné"_s}
+        << 600;
+}
+
+// With the tabs on several rows, each caption is drawn whole in the middle
+// of its own tab, those of the current row included.
+void tst_Form::tabCaptions()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(int, width);
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    for (int i = 0; i < 4; ++i)
+        m_window->PageControl1->setTabText(i, titles.at(i));
+    if (width > 0)
+        m_window->resize(width, m_window->height());
+    showPage(1);
+    auto *tabs = static_cast<MultiRowTabBar *>(m_window->PageControl1->tabBar());
+    QTRY_COMPARE(tabs->rowCount(), 2);
+
+    // The captions are blue; nothing else on the tabs is.
+    const QImage picture = tabs->grab().toImage();
+    const auto isCaption = [&picture](int x, int y) {
+        const QColor colour = picture.pixelColor(x, y);
+        return colour.blue() > 150 && colour.red() < 90 && colour.green() < 90;
+    };
+    QList<QRect> ink(4);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!isCaption(x, y))
+                continue;
+            const int tab = tabs->wrappedTabAt(QPoint(x, y));
+            QVERIFY2(tab >= 0, qPrintable(u"caption outside the tabs at %1,%2"_s.arg(x).arg(y)));
+            ink[tab] |= QRect(x, y, 1, 1);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const QRect tab = tabs->wrappedTabRect(i);
+        QVERIFY2(!ink[i].isEmpty(), qPrintable(titles.at(i)));
+        QVERIFY2(tab.adjusted(2, 2, -2, -2).contains(ink[i]), qPrintable(titles.at(i)));
+        QVERIFY2(qAbs(ink[i].center().x() - tab.center().x()) <= 3, qPrintable(titles.at(i)));
+        // Not cut: taller than a capital, as every title has an ascender,
+        // an accent or a descender too.
+        QVERIFY2(ink[i].height() > tabs->fontMetrics().capHeight(), qPrintable(titles.at(i)));
+    }
 }
 
 void tst_Form::splitterCollapse()
@@ -1438,9 +1632,11 @@ void tst_Form::fontList()
     for (int i = 0; i < box->count(); ++i)
         names << box->itemText(i);
     for (qsizetype i = 1; i < names.size(); ++i) {
-        QVERIFY2(names[i - 1].compare(names[i], Qt::CaseInsensitive) <= 0, qPrintable(names[i]));
-        QVERIFY(names[i - 1] != names[i]);
+        QVERIFY2(names[i - 1].compare(names[i], Qt::CaseInsensitive) < 0, qPrintable(names[i]));
     }
+    // Each by the name that the word processors know, without a foundry.
+    for (const QString &name : std::as_const(names))
+        QVERIFY2(!name.endsWith(u']'), qPrintable(name));
     QCOMPARE(box->maxVisibleItems(), 30);
     QCOMPARE(m_window->ComboBox1->maxVisibleItems(), 12);
     QCOMPARE(box->minimumPopupWidth(), 200);
@@ -1449,6 +1645,26 @@ void tst_Form::fontList()
     QTRY_VERIFY(box->view()->isVisible());
     QVERIFY(box->view()->window()->width() >= 200);
     box->hidePopup();
+}
+
+void tst_Form::fontFamilyNames_data()
+{
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("several foundries")
+        << QStringList{u"Nimbus Sans [URW ]"_s, u"Nimbus Sans [UKWN]"_s, u"Nimbus Sans [urw]"_s, u"Z003 [UKWN]"_s}
+        << QStringList{u"Nimbus Sans"_s, u"Z003"_s};
+    QTest::newRow("brackets within a name") << QStringList{u"Sans [Pro] Text"_s} << QStringList{u"Sans [Pro] Text"_s};
+    QTest::newRow("without regard to case")
+        << QStringList{u"Zapf"_s, u"arial"_s, u"DejaVu Sans"_s, u"Dejavu Sans [urw]"_s, u"Bitstream"_s}
+        << QStringList{u"arial"_s, u"Bitstream"_s, u"DejaVu Sans"_s, u"Zapf"_s};
+}
+
+void tst_Form::fontFamilyNames()
+{
+    QFETCH(QStringList, families);
+    QFETCH(QStringList, names);
+    QCOMPARE(fusato::fontFamilyNames(families), names);
 }
 
 void tst_Form::fontNameCut()

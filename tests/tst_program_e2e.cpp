@@ -42,6 +42,12 @@ static QByteArray templateRtf(int page)
     }
 }
 
+// As the settings file keeps a window's rectangle.
+static QString describe(const QRect &rect)
+{
+    return u"%1:%2:%3:%4"_s.arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 static QString merged(int page)
 {
     switch (page) {
@@ -60,11 +66,13 @@ class tst_ProgramE2e : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase_data();
     void initTestCase();
     void init();
     void cleanup();
 
     void startCopiesAndQuitSaves();
+    void geometryKeptOverStarts();
     void restartShowsStoredPage();
     void previewDoubleClickClosesAndKeepsTheLetter();
     void unwritableSettingsKeepTemplates();
@@ -88,6 +96,9 @@ private:
         return pasteClipboard(m_server.environment(), target, 30000);
     }
     bool waitForClipboard(const QString &text);
+    // Whether the window comes to be centred on the 1920 by 1080 screen,
+    // frame included: a window manager frames it a moment after it shows.
+    bool waitForCentred();
     bool takeClipboard();
 
     bool startProgram();
@@ -95,6 +106,8 @@ private:
     // The visible top-level windows of the program whose name matches.
     QStringList windows(const QString &namePattern) const;
     QRect windowGeometry(const QString &window) const;
+    // With the frame that the window manager puts around it, if any.
+    QRect outerGeometry(const QString &window) const;
     bool pressKeys(const QString &window, const QString &keys);
     bool click(QPoint position, int count);
     QList<qint64> keepers() const;
@@ -105,9 +118,18 @@ private:
     QString m_window;
 };
 
+// Every case runs on the bare display, then under a window manager, which
+// frames the window and places it.
+void tst_ProgramE2e::initTestCase_data()
+{
+    QTest::addColumn<QString>("windowManager");
+    QTest::newRow("bare") << QString();
+    QTest::newRow("openbox") << u"openbox"_s;
+}
+
 void tst_ProgramE2e::initTestCase()
 {
-    const QString missing = missingProgram({u"Xvfb"_s, u"xdotool"_s, u"xclip"_s});
+    const QString missing = missingProgram({u"Xvfb"_s, u"xdotool"_s, u"xclip"_s, u"xwininfo"_s, u"xprop"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QString error;
     QVERIFY2(m_server.start({u"1920x1080x24"_s}, &error), qPrintable(error));
@@ -115,6 +137,13 @@ void tst_ProgramE2e::initTestCase()
 
 void tst_ProgramE2e::init()
 {
+    QFETCH_GLOBAL(QString, windowManager);
+    if (windowManager.isEmpty()) {
+        m_server.stopWindowManager();
+    } else if (!m_server.hasWindowManager()) {
+        QString error;
+        QVERIFY2(m_server.startWindowManager(windowManager, &error), qPrintable(error));
+    }
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     for (const QString &executable : {QStringLiteral(FUSATO_EXECUTABLE), QStringLiteral(FUSATO_CLIPBOARD_KEEPER)}) {
@@ -151,6 +180,14 @@ QString tst_ProgramE2e::templateText(int page) const
 bool tst_ProgramE2e::waitForClipboard(const QString &text)
 {
     return waitFor([&] { return QString::fromUtf8(paste(u"UTF8_STRING"_s)) == text; }, 30000);
+}
+
+bool tst_ProgramE2e::waitForCentred()
+{
+    return waitFor([this] {
+        const QRect outer = outerGeometry(m_window);
+        return qAbs(outer.x() - (1920 - outer.width()) / 2) <= 1 && qAbs(outer.y() - (1080 - outer.height()) / 2) <= 1;
+    }, 10000);
 }
 
 // Another program takes the clipboard: xclip serves "fin" from the
@@ -210,13 +247,30 @@ QStringList tst_ProgramE2e::windows(const QString &namePattern) const
     return QString::fromLatin1(ids).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Where the window's inside is on the screen. xdotool's getwindowgeometry
+// adds the offset within a window manager's frame a second time.
 QRect tst_ProgramE2e::windowGeometry(const QString &window) const
 {
     QMap<QString, int> values;
-    const QString shell = QString::fromLatin1(xdotool({u"getwindowgeometry"_s, u"--shell"_s, window}));
-    for (const QString &line : shell.split(u'\n', Qt::SkipEmptyParts))
-        values.insert(line.section(u'=', 0, 0), line.section(u'=', 1).toInt());
-    return QRect(values.value(u"X"_s), values.value(u"Y"_s), values.value(u"WIDTH"_s), values.value(u"HEIGHT"_s));
+    const QString said = QString::fromLatin1(runProgram(m_server.environment(), u"xwininfo"_s, {u"-id"_s, window}, 30000));
+    for (const QString &line : said.split(u'\n', Qt::SkipEmptyParts))
+        values.insert(line.section(u':', 0, 0).trimmed(), line.section(u':', 1).trimmed().toInt());
+    return QRect(values.value(u"Absolute upper-left X"_s), values.value(u"Absolute upper-left Y"_s),
+                 values.value(u"Width"_s), values.value(u"Height"_s));
+}
+
+QRect tst_ProgramE2e::outerGeometry(const QString &window) const
+{
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QString said = QString::fromLatin1(runProgram(
+        m_server.environment(), u"xprop"_s, {u"-id"_s, window, u"_NET_FRAME_EXTENTS"_s}, 30000));
+    const QStringList extents = said.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
+    QMargins frame;
+    if (extents.size() == 4) {
+        frame = QMargins(extents[0].trimmed().toInt(), extents[2].trimmed().toInt(), extents[1].trimmed().toInt(),
+                         extents[3].trimmed().toInt());
+    }
+    return windowGeometry(window).marginsAdded(frame);
 }
 
 bool tst_ProgramE2e::pressKeys(const QString &window, const QString &keys)
@@ -258,11 +312,9 @@ void tst_ProgramE2e::startCopiesAndQuitSaves()
     const QByteArray html = paste(u"text/html"_s);
     QVERIFY2(html.contains("Jean") && html.contains("DUPONT") && html.contains("page 3"), html.constData());
 
-    // Centred on the screen, at its size as built.
-    const QRect frame = windowGeometry(m_window);
-    QVERIFY(frame.width() > 1000);
-    QVERIFY2(qAbs(frame.center().x() - 960) <= 2 && qAbs(frame.center().y() - 540) <= 2,
-             qPrintable(u"%1,%2 %3x%4"_s.arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+    // Centred on the screen, frame included, at its size as built.
+    QVERIFY2(waitForCentred(), qPrintable(describe(outerGeometry(m_window))));
+    QVERIFY(windowGeometry(m_window).width() >= 1101);
 
     QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
     QVERIFY(waitForExit());
@@ -278,6 +330,27 @@ void tst_ProgramE2e::startCopiesAndQuitSaves()
     QCOMPARE(templateText(4), QString());
     // The letter is still there to paste.
     QCOMPARE(QString::fromUtf8(paste(u"UTF8_STRING"_s)), merged(3));
+}
+
+// Four starts and closes in a row keep one geometry, the window's outer
+// rectangle: the window neither grows by its frame nor shrinks, and every
+// start shows it centred on the screen, frame included, its title bar on
+// the screen.
+void tst_ProgramE2e::geometryKeptOverStarts()
+{
+    QStringList stored;
+    for (int run = 0; run < 4; ++run) {
+        QVERIFY(startProgram());
+        QVERIFY2(waitForCentred(), qPrintable(describe(outerGeometry(m_window))));
+        const QRect outer = outerGeometry(m_window);
+        QVERIFY(outer.top() >= 0);
+        QCOMPARE(windowGeometry(m_window).width(), 1101); // as built
+        QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
+        QVERIFY(waitForExit());
+        stored << setting(u"fusato"_s, u"Form1"_s);
+        QCOMPARE(stored.last(), describe(outer));
+    }
+    QCOMPARE(stored, QStringList(4, stored.first()));
 }
 
 // Started again, the program shows the stored page once it has previewed

@@ -1,7 +1,8 @@
 // Shows the real window, in its style and in French, on a virtual X display of
 // its own, and keeps pictures of it in the build folder for review:
-// fusato-window.png, fusato-menu.png, fusato-fonts.png, fusato-message.png,
-// and fusato-window-2x.png drawn at twice the size.
+// fusato-window.png, fusato-menu.png, fusato-fonts.png, fusato-tabs.png (four
+// long page titles, wrapped on two rows), fusato-message.png, and
+// fusato-window-2x.png drawn at twice the size.
 //
 // The test starts Xvfb itself, then runs this same program again on that
 // display to show the window and take the pictures.
@@ -42,7 +43,8 @@ static constexpr char kChildVariable[] = "FUSATO_SCREENSHOT_OUTPUT";
 
 static QStringList shotNames()
 {
-    return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-message.png"_s};
+    return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-tabs.png"_s,
+            u"fusato-message.png"_s};
 }
 
 // The window once more at twice the size, as on a high-density screen.
@@ -132,10 +134,28 @@ static int runChild(int argc, char *argv[])
     window.Polices->hidePopup();
     settle();
 
+    // Four titles of 32 to 38 characters: the tabs take two rows.
+    const QStringList titles{u"Compte rendu de consultation ORL"_s, u"Courrier au médecin traitant, suivi"_s,
+                             u"Certificat médical d'aptitude au sport"_s, u"Ordonnance de kinésithérapie, bilan"_s};
+    QStringList designed;
+    for (int i = 0; i < 4; ++i) {
+        designed << window.PageControl1->tabText(i);
+        window.PageControl1->setTabText(i, titles.at(i));
+    }
+    settle(300);
+    ok = grabScreen(area, output.filePath(names[3])) && ok;
+    if (const int rows = window.PageControl1->multiRowTabBar()->rowCount(); rows != 2) {
+        qWarning("the long titles take %d rows", rows);
+        ok = false;
+    }
+    for (int i = 0; i < 4; ++i)
+        window.PageControl1->setTabText(i, designed.at(i));
+    settle();
+
     // A message box over the window.
     QTimer::singleShot(400, &app, [&] {
         QWidget *box = QApplication::activeModalWidget();
-        ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[3])) && ok;
+        ok = grabScreen(QGuiApplication::primaryScreen()->geometry(), output.filePath(names[4])) && ok;
         if (box)
             box->close();
     });

@@ -83,8 +83,58 @@ bool XvfbServer::start(const QStringList &screens, QString *errorMessage)
     return true;
 }
 
+// A window manager announces itself with a window named on the root window.
+static bool windowManagerRunning(const QProcessEnvironment &environment)
+{
+    int status = -1;
+    const QByteArray said = fusato::test::runProgram(
+        environment, u"xprop"_s, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s}, 10000, &status);
+    return status == 0 && said.contains("window id");
+}
+
+bool XvfbServer::startWindowManager(const QString &program, QString *errorMessage)
+{
+    stopWindowManager();
+    const QString missing = fusato::test::missingProgram({program, u"xprop"_s});
+    if (!missing.isEmpty()) {
+        *errorMessage = missing;
+        return false;
+    }
+    // Its settings and logs in a home of its own, not the user's.
+    m_windowManagerHome = std::make_unique<QTemporaryDir>();
+    QProcessEnvironment env = environment();
+    for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(variable), m_windowManagerHome->path());
+    // The mark of a window manager that ran before would outlive it.
+    fusato::test::runProgram(env, u"xprop"_s, {u"-root"_s, u"-remove"_s, u"_NET_SUPPORTING_WM_CHECK"_s}, 10000);
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+    m_windowManager.setStandardErrorFile(QProcess::nullDevice());
+    m_windowManager.start(program, {});
+    if (!m_windowManager.waitForStarted(10000)
+        || !fusato::test::waitFor([&] { return hasWindowManager() && windowManagerRunning(env); }, 30000)) {
+        stopWindowManager();
+        *errorMessage = program + u" did not take the display"_s;
+        return false;
+    }
+    return true;
+}
+
+void XvfbServer::stopWindowManager()
+{
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(5000)) {
+            m_windowManager.kill();
+            m_windowManager.waitForFinished(5000);
+        }
+    }
+    m_windowManagerHome.reset();
+}
+
 bool XvfbServer::stop()
 {
+    stopWindowManager();
     if (m_process.state() == QProcess::NotRunning)
         return true;
     m_process.terminate();

@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
 
 // A private X server for the tests that need a real display, on a display
 // number that nobody else answers on; it stops with this object.
@@ -21,6 +24,13 @@ public:
     bool stop();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
+    // Runs a window manager (openbox, fluxbox) on the display, with a
+    // configuration of its own, until stopWindowManager() or stop(). False
+    // with a reason when it is missing or does not take the display.
+    bool startWindowManager(const QString &program, QString *errorMessage);
+    void stopWindowManager();
+    bool hasWindowManager() const { return m_windowManager.state() == QProcess::Running; }
+
     // ":N", for DISPLAY.
     QString display() const { return m_display; }
     // The environment of a program shown on this display.
@@ -29,4 +39,6 @@ public:
 private:
     QProcess m_process;
     QString m_display;
+    QProcess m_windowManager;
+    std::unique_ptr<QTemporaryDir> m_windowManagerHome;
 };

@@ -38,16 +38,31 @@ bool ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor, QString *errorMe
     return true;
 }
 
-void FillFontList(CompletingComboBox &fontBox)
+QStringList fontFamilyNames(const QStringList &families)
 {
-    QStringList families = QFontDatabase::families();
-    std::sort(families.begin(), families.end(), [](const QString &a, const QString &b) {
+    QStringList names;
+    names.reserve(families.size());
+    for (const QString &family : families) {
+        // Qt names a family that several foundries make "Family [Foundry]",
+        // a name no other program knows.
+        const qsizetype foundry = family.endsWith(u']') ? family.lastIndexOf(u" ["_s) : -1;
+        names.append(foundry > 0 ? family.left(foundry) : family);
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int c = QString::compare(a, b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
-    families.erase(std::unique(families.begin(), families.end()), families.end());
+    const auto sameFamily = [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+    };
+    names.erase(std::unique(names.begin(), names.end(), sameFamily), names.end());
+    return names;
+}
+
+void FillFontList(CompletingComboBox &fontBox)
+{
     fontBox.clear();
-    fontBox.addItems(families);
+    fontBox.addItems(fontFamilyNames(QFontDatabase::families()));
     fontBox.setTextSilently(u"Arial"_s);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 class QComboBox;
@@ -21,8 +22,13 @@ inline constexpr int kBulletHangingIndent = 200;
 // changes then.
 bool ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor, QString *errorMessage);
 
-// Fills the font box with the system's font families, each once, sorted
-// without regard to case, and shows "Arial" without choosing an entry.
+// The font families, each once and by the name other programs know it by
+// (without the foundry that Qt adds in brackets), sorted without regard to
+// case.
+QStringList fontFamilyNames(const QStringList &families);
+
+// Fills the font box with the system's font families (fontFamilyNames) and
+// shows "Arial" without choosing an entry.
 void FillFontList(CompletingComboBox &fontBox);
 
 // Sets the font name, cut to kMaxFontNameLength characters, on the selection.

@@ -282,9 +282,24 @@ void TForm1::createMenus()
         QAction *entry = Lignedecommandestandard1->addAction(escapeMnemonics(standardLines.at(i)));
         entry->setObjectName(i == 0 ? u"NM1"_s : u"NM2"_s);
         entry->setData(i); // which line the entry copies
+        entry->setToolTip(standardLines.at(i));
+        entry->setStatusTip(standardLines.at(i));
         connect(entry, &QAction::triggered, this, [this, entry] { mnu_ligneclick(entry); });
         *entries[i] = entry;
     }
+    // A line can be wider than the screen: shown, an entry elides its middle
+    // to half the screen's width, so that the submenu keeps beside its parent
+    // menu, and the whole line shows as its tooltip.
+    Lignedecommandestandard1->setToolTipsVisible(true);
+    connect(Lignedecommandestandard1, &QMenu::aboutToShow, this, [this, standardLines] {
+        const QScreen *shownOn = screen();
+        const int room = shownOn ? shownOn->availableGeometry().width() / 2 : QWIDGETSIZE_MAX;
+        const QFontMetrics metrics = Lignedecommandestandard1->fontMetrics();
+        for (QAction *entry : {NM1, NM2}) {
+            const QString line = standardLines.at(entry->data().toInt());
+            entry->setText(escapeMnemonics(metrics.elidedText(line, Qt::ElideMiddle, room)));
+        }
+    });
 
     N1 = MainMenu1->addAction(u"?"_s);
     N1->setObjectName(u"N1"_s);
@@ -334,6 +349,7 @@ void TForm1::createToolBar()
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setFixedHeight(21);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     const QPair<QAction *, QStringView> buttons[] = {
@@ -350,7 +366,7 @@ void TForm1::createToolBar()
         ToolBar1->addAction(action);
         QWidget *button = ToolBar1->widgetForAction(action);
         button->setObjectName(name.toString());
-        button->setFixedSize(23, 22);
+        button->setFixedWidth(23);
     }
 
     auto *separator = new QFrame(ToolBar1);
@@ -501,6 +517,9 @@ void TForm1::createButtons()
             button->setToolTip(design.hint.toString());
             connect(button, &QToolButton::clicked, this, design.click);
         } else {
+            // A button shows its action's icon text, which drops the "&" of
+            // "&Quitter", and Alt+Q with it, unless it is set on its own.
+            FichierFileExit1->setIconText(FichierFileExit1->text());
             button->setDefaultAction(FichierFileExit1);
         }
         if (design.width > 0) {
@@ -699,7 +718,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     case QEvent::ToolTip: {
-        // Hints are kept on the controls and actions but never shown.
+        // Hints are kept on the controls and actions but never shown; a
+        // menu that shows its entries' tooltips shows more than a hint.
+        if (auto *menu = qobject_cast<QMenu *>(watched); menu && menu->toolTipsVisible())
+            break;
         auto *widget = qobject_cast<QWidget *>(watched);
         for (QWidget *w = widget; w; w = w->parentWidget()) {
             if (w == this)
@@ -851,20 +873,10 @@ void TForm1::FormShow()
 }
 
 // Centred on the primary screen whatever position was restored; the size
-// restored stays. Before the first show the frame is not known and the size
-// stands for the outer size (RestoreWindowGeometry).
+// restored stays.
 void TForm1::placeOnFirstShow()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect whole = screen->geometry();
-    const QRect desktop = screen->virtualGeometry();
-    const QSize outer = frameGeometry().size();
-    const int left = whole.left() + (whole.width() - outer.width()) / 2;
-    const int top = whole.top() + (whole.height() - outer.height()) / 2;
-    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    move(qMax(left, desktop.left()), qMax(top, desktop.top()));
+    centreWindow(this);
 }
 
 // Every step is tried, so that a settings file that cannot be written does

@@ -164,6 +164,9 @@ void MultiRowTabBar::paintEvent(QPaintEvent *)
     for (int i : order) {
         QStyleOptionTab option;
         initStyleOption(&option, i);
+        // Where QTabBar's own single row puts the tab: a style sheet places
+        // the caption there, whatever rectangle it is given.
+        const QRect singleRow = option.rect;
         option.rect = layout.rects[i];
         option.state &= ~QStyle::State_MouseOver;
         if (i == m_hoverIndex && isTabEnabled(i))
@@ -185,7 +188,17 @@ void MultiRowTabBar::paintEvent(QPaintEvent *)
 
         if (option.rect.width() < tabSizeHint(i).width())
             option.text = option.fontMetrics.elidedText(option.text, Qt::ElideRight, option.rect.width() - 12);
-        painter.drawControl(QStyle::CE_TabBarTab, option);
+        painter.drawControl(QStyle::CE_TabBarTabShape, option);
+
+        // The caption as laid out in the single row, moved to the middle of
+        // the tab where it is drawn.
+        QStyleOptionTab caption = option;
+        caption.rect = singleRow;
+        painter.save();
+        painter.setClipRect(option.rect);
+        painter.translate(option.rect.center() - singleRow.center());
+        painter.drawControl(QStyle::CE_TabBarTabLabel, caption);
+        painter.restore();
     }
 
     if (hasFocus() && current >= 0) {

@@ -134,20 +134,18 @@ QSize RichEdit::minimumSizeHint() const
     return QSize(0, QTextEdit::minimumSizeHint().height());
 }
 
-// The editor paints an unfocused selection with the inactive highlight
-// colours; making them those of plain text keeps the selection without
-// showing it.
+// An unfocused editor paints its selection with the inactive highlight
+// brushes; without a brush it paints neither a background nor a colour of its
+// own, so the selected text shows exactly as the rest.
 void RichEdit::hideInactiveSelection()
 {
     QPalette pal = palette();
-    const QBrush base = pal.brush(QPalette::Inactive, QPalette::Base);
-    const QBrush text = pal.brush(QPalette::Inactive, QPalette::Text);
-    if (pal.brush(QPalette::Inactive, QPalette::Highlight) == base
-        && pal.brush(QPalette::Inactive, QPalette::HighlightedText) == text) {
+    if (pal.brush(QPalette::Inactive, QPalette::Highlight).style() == Qt::NoBrush
+        && pal.brush(QPalette::Inactive, QPalette::HighlightedText).style() == Qt::NoBrush) {
         return;
     }
-    pal.setBrush(QPalette::Inactive, QPalette::Highlight, base);
-    pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, text);
+    pal.setBrush(QPalette::Inactive, QPalette::Highlight, QBrush());
+    pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, QBrush());
     setPalette(pal);
 }
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace fusato {
@@ -55,6 +56,13 @@ public:
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         model->setData(index, static_cast<QLineEdit *>(editor)->text());
+    }
+
+    // A value cell may run on under the vertical scroll bar: its editor
+    // stops at the edge of the view, so that the caret stays in sight.
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect.intersected(m_view->viewport()->rect()));
     }
 
 protected:
@@ -309,6 +317,14 @@ bool ValueListEditor::editorKeyPress(QWidget *editor, QKeyEvent *event)
     closeCellEditor(editor);
     keyPressEvent(event);
     return true;
+}
+
+// The key column is fixed: the grid never scrolls sideways, whatever cell is
+// made visible.
+void ValueListEditor::updateGeometries()
+{
+    QTableView::updateGeometries();
+    horizontalScrollBar()->setRange(0, 0);
 }
 
 QModelIndex ValueListEditor::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

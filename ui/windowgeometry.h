@@ -20,9 +20,14 @@ bool SaveWindowGeometry(QWidget *window, const QString &path = {}, QString *erro
 // its own. Returns false with the conversion message when a part is not an
 // integer, the parts before it applied.
 //
-// Before a window is first shown its frame is unknown: the stored outer size
-// is then given to the inside, and made smaller by the frame once the
+// Before a window is first shown its frame is not known: the stored outer
+// size is then given to its inside, and made smaller by the frame once the
 // window system reports it, so that the outer size is the stored one.
 bool RestoreWindowGeometry(QWidget *window, const QString &path = {}, QString *errorMessage = nullptr);
+
+// Centres the window's outer rectangle on the primary screen, its left and
+// top edges kept on the desktop; a window not framed yet is centred again
+// once its frame is known.
+void centreWindow(QWidget *window);
 
 } // namespace fusato
