@@ -1,6 +1,6 @@
 #include "plaintext.h"
 
-#include "codepage.h"
+#include "rtfvocabulary.h"
 
 #include <QStringDecoder>
 
@@ -43,10 +43,7 @@ std::optional<QString> decodePlainText(QByteArrayView bytes)
             return std::nullopt;
         return unifyLineBreaks(text);
     }
-    const std::unique_ptr<CodePageDecoder> cp1252 = codePageDecoder(1252);
-    if (!cp1252)
-        return std::nullopt;
-    return unifyLineBreaks(cp1252->decode(bytes));
+    return unifyLineBreaks(decodeWindows1252(bytes));
 }
 
 } // namespace fusato

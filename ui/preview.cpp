@@ -4,8 +4,6 @@
 #include "fieldtable.h"
 #include "merge.h"
 #include "platform.h"
-#include "richtextio.h"
-#include "rtfwriter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -97,27 +95,15 @@ static void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> do
         delete previous;
 }
 
-static bool loadCopyOf(const QTextDocument &source, QTextDocument *destination, QString *errorMessage)
-{
-    const QByteArray rtf = writeRtf(source);
-    if (rtf.isEmpty()) {
-        if (errorMessage)
-            *errorMessage = saveErrorMessage();
-        return false;
-    }
-    if (!loadRichText(rtf, destination)) {
-        if (errorMessage)
-            *errorMessage = loadErrorMessage();
-        return false;
-    }
-    return true;
-}
-
 bool CopyRichText(const QTextEdit &source, QTextEdit *destination, QString *errorMessage)
 {
     std::unique_ptr<QTextDocument> copy = newDocumentFor(*destination);
-    if (!loadCopyOf(*source.document(), copy.get(), errorMessage))
+    const CopyResult copied = copyThroughRtf(*source.document(), copy.get());
+    if (!copied) {
+        if (errorMessage)
+            *errorMessage = copied.errorMessage;
         return false;
+    }
     installDocument(destination, std::move(copy));
     return true;
 }
@@ -149,18 +135,17 @@ PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEdi
     // The merge works on a document that is not on screen, and the preview
     // shows it only once it is whole.
     std::unique_ptr<QTextDocument> merged = newDocumentFor(*previewEditor);
-    MergeResult merge;
-    if (loadCopyOf(*templateEditor.document(), merged.get(), &result.errorMessage)) {
-        merge = mergeFields(merged.get(), fields, [previewEditor] { return canTakeFocus(previewEditor); });
-        if (!merge)
-            result.errorMessage = focusErrorMessage();
-    }
+    const LetterResult letter = mergeLetter(*templateEditor.document(), merged.get(), fields,
+                                            [previewEditor] { return canTakeFocus(previewEditor); });
+    result.errorMessage = !letter.errorMessage.isEmpty() ? letter.errorMessage
+                          : !letter.merge                ? focusErrorMessage()
+                                                         : QString();
     if (!result.errorMessage.isEmpty()) {
         result.ok = false;
         installDocument(previewEditor, newDocumentFor(*previewEditor));
         return result;
     }
-    result.replacements = merge.replacements;
+    result.replacements = letter.merge.replacements;
     installDocument(previewEditor, std::move(merged));
     if (result.replacements > 0)
         previewEditor->setFocus(Qt::OtherFocusReason);
