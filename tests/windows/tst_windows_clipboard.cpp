@@ -106,7 +106,9 @@ void tst_WindowsClipboard::verifyLetterOnClipboard()
     QVERIFY2(html, qPrintable(html.problem));
     const QString fragment = QString::fromUtf8(html.fragment);
     QVERIFY2(fragment.contains(u"Bilan préopératoire"_s) && fragment.contains(u"M. DUPONT"_s), qPrintable(fragment));
-    QVERIFY2(fragment.contains(u"font-weight:700"_s), qPrintable(fragment));
+    // The letter's own HTML, formatting included, reaches the other program whole.
+    const QString body = QString::fromUtf8(payload->data(u"text/html"_s)).trimmed();
+    QVERIFY2(!body.isEmpty() && fragment.contains(body), qPrintable(fragment));
 
     QCOMPARE(nativeClipboardText().replace(u"\r\n"_s, u"\n"_s), payload->text());
 }
