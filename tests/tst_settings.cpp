@@ -117,6 +117,15 @@ void tst_Settings::splitString()
 }
 
 // Lines of a file that are not blank.
+// A settings file the program creates has the system's line breaks.
+static QByteArray systemLineBreaks(QByteArray text)
+{
+#ifdef Q_OS_WIN
+    text.replace("\n", "\r\n");
+#endif
+    return text;
+}
+
 static QList<QByteArray> contentLines(const QByteArray &bytes)
 {
     QList<QByteArray> lines;
@@ -157,7 +166,7 @@ void tst_Settings::missingFileGivesDefaults()
     const Outcome written = WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, 2, path);
     QVERIFY2(written, qPrintable(written.errorMessage));
     QCOMPARE(ReadSettingInteger(u"OPTIONS"_s, u"TAB"_s, 0, path), 2);
-    QCOMPARE(readBytes(path), QByteArray("[OPTIONS]\nTAB=2\n"));
+    QCOMPARE(readBytes(path), systemLineBreaks("[OPTIONS]\nTAB=2\n"));
 }
 
 void tst_Settings::read_data()
@@ -578,7 +587,7 @@ void tst_Settings::saveWindowGeometry()
     window.resize(1117, 585);
     const Outcome saved = SaveWindowGeometry(&window, path);
     QVERIFY2(saved, qPrintable(saved.errorMessage));
-    QCOMPARE(readBytes(path), QByteArray("[tst_settings]\nForm1=120:80:1117:585\n"));
+    QCOMPARE(readBytes(path), systemLineBreaks("[tst_settings]\nForm1=120:80:1117:585\n"));
 
     const Outcome refused = SaveWindowGeometry(&window, m_dir.filePath(u"absent/geometry.INI"_s));
     QVERIFY(!refused);
