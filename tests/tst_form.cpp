@@ -9,6 +9,7 @@
 #include "pagecontrol.h"
 #include "richedit.h"
 #include "rtfreader.h"
+#include "settings.h"
 #include "stylemanager.h"
 #include "templates.h"
 #include "textmodel.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void toolBarHeight();
     void pageSettings_data();
     void pageSettings();
+    void tabOrder_data();
     void tabOrder();
     void manyFieldsKeepKeys();
     void actions_data();
@@ -118,11 +120,16 @@ private Q_SLOTS:
     void frenchTranslations();
 
 private:
+    // A page's controls are made when the page first shows: each page not
+    // shown yet is shown once, as a click on its tab does, before a control
+    // is looked for.
     template<typename T>
     T *find(const QString &name) const
     {
+        visitPages();
         return m_window->findChild<T *>(name);
     }
+    void visitPages() const;
     RichEdit *edit(const QString &name) const { return find<RichEdit>(name); }
     // Builds and shows the window afresh, as a start does.
     void startWindow();
@@ -209,6 +216,17 @@ void tst_Form::cleanup()
     m_dir.reset();
     qApp->setStyleSheet(QString());
     qApp->setPalette(QApplication::style()->standardPalette());
+}
+
+void tst_Form::visitPages() const
+{
+    QTabWidget *pages = m_window->PageControl1;
+    const int shown = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->widget(i)->findChild<QWidget *>())
+            pages->setCurrentIndex(i);
+    }
+    pages->setCurrentIndex(shown);
 }
 
 void tst_Form::showPage(int index)
@@ -521,8 +539,23 @@ void tst_Form::pageSettings()
     QCOMPARE(preview->toolTip(), u"Aperçu"_s);
 }
 
+void tst_Form::tabOrder_data()
+{
+    QTest::addColumn<QList<int>>("shown"); // the order in which the pages first show
+    QTest::newRow("page order") << QList<int>{0, 1, 2, 3};
+    QTest::newRow("page 3 first") << QList<int>{2, 0, 3, 1};
+}
+
+// Within the pages, each preview comes before its template, page after
+// page, whichever page was shown first.
 void tst_Form::tabOrder()
 {
+    QFETCH(QList<int>, shown);
+    QVERIFY(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, shown.first(), m_dir->filePath(u"fusato.INI"_s)));
+    startWindow();
+    for (int index : shown)
+        showPage(index);
+
     const QStringList expected{u"ValueListEditor1"_s, u"RichEdit11"_s, u"RichEdit1"_s, u"RichEdit22"_s,
                                u"RichEdit2"_s, u"RichEdit33"_s, u"RichEdit3"_s, u"RichEdit44"_s,
                                u"RichEdit4"_s, u"btn_copy"_s, u"btn_save"_s, u"btn_visu"_s,
