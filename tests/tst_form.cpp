@@ -652,21 +652,39 @@ void tst_Form::actions()
 }
 
 // Every role draws something at 16 x 16.
+// Each image is its SVG picture, as QIcon draws it, at the sizes of the
+// usual screen scales: the rasters the window carries are up to date.
 void tst_Form::images()
 {
-    const Image roles[] = {Image::Copy, Image::Quit, Image::Bold, Image::Italic, Image::Underline,
-                           Image::Bullets, Image::AlignLeft, Image::AlignRight, Image::StrikeOut,
-                           Image::AlignCenter, Image::Cut, Image::Paste, Image::Undo, Image::Delete,
-                           Image::Save, Image::Preview};
-    for (Image role : roles) {
-        const QImage image = imageListIcon(role).pixmap(QSize(16, 16), 2.0).toImage();
-        QVERIFY2(image.width() >= 16, qPrintable(QString::number(int(role))));
-        int painted = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                painted += qAlpha(image.pixel(x, y)) > 0;
+    const struct
+    {
+        Image role;
+        const char *picture;
+    } roles[] = {{Image::Copy, "copy"},         {Image::Quit, "quit"},
+                 {Image::Bold, "bold"},         {Image::Italic, "italic"},
+                 {Image::Underline, "underline"}, {Image::Bullets, "bullets"},
+                 {Image::AlignLeft, "alignleft"}, {Image::AlignRight, "alignright"},
+                 {Image::StrikeOut, "strikeout"}, {Image::AlignCenter, "aligncenter"},
+                 {Image::Cut, "cut"},           {Image::Paste, "paste"},
+                 {Image::Undo, "undo"},         {Image::Delete, "delete"},
+                 {Image::Save, "save"},         {Image::Preview, "preview"}};
+    for (const auto &[role, picture] : roles) {
+        const QString svg = QFINDTESTDATA(u"../resources/icons/"_s + QLatin1StringView(picture) + u".svg"_s);
+        QVERIFY2(!svg.isEmpty(), picture);
+        const QIcon drawing(svg);
+        const QIcon icon = imageListIcon(role);
+        for (qreal scale : {1.0, 1.5, 2.0}) {
+            const QImage image = icon.pixmap(QSize(16, 16), scale).toImage();
+            QCOMPARE(image.size(), QSize(16, 16) * scale);
+            QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     drawing.pixmap(QSize(16, 16), scale).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            int painted = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    painted += qAlpha(image.pixel(x, y)) > 0;
+            }
+            QVERIFY2(painted > 20, picture);
         }
-        QVERIFY2(painted > 20, qPrintable(QString::number(int(role))));
     }
 }
 
