@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -1909,6 +1910,14 @@ void tst_Form::styleManager()
         QCOMPARE(qApp->styleSheet(), styleSheetFor(name));
         QCOMPARE(qApp->palette().color(QPalette::Window), QColor(u"#ece4f5"_s));
         QCOMPARE(qApp->palette().color(QPalette::Disabled, QPalette::Text), QColor(u"#a99bbb"_s));
+        // The pictures of the overflow buttons, made when first drawn, are Fusion's.
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+        for (QStyle::StandardPixmap overflow : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                                QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QIcon icon = QApplication::style()->standardIcon(overflow);
+            QVERIFY(!icon.isNull());
+            QCOMPARE(icon.pixmap(QSize(16, 16)).toImage(), fusion->standardIcon(overflow).pixmap(QSize(16, 16)).toImage());
+        }
     } else {
         QCOMPARE(shown, QStringList{u"Style 'Carbone' non trouvé"_s});
         QCOMPARE(buttons, QStringList{u"OK"_s});
