@@ -1,3 +1,4 @@
+#include "amethyststyle.h"
 #include "collapsiblesplitter.h"
 #include "commandbutton.h"
 #include "commandlinetools.h"
@@ -215,7 +216,7 @@ void tst_Form::cleanup()
 {
     m_window.reset();
     m_dir.reset();
-    qApp->setStyleSheet(QString());
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     qApp->setPalette(QApplication::style()->standardPalette());
 }
 
@@ -1893,7 +1894,7 @@ void tst_Form::styleManager()
     QFETCH(QString, name);
     QFETCH(bool, found);
 
-    qApp->setStyleSheet(QString());
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     QStringList buttons;
     QStringList shown = boxesDuring([&] {
         QTimer::singleShot(5, [&buttons] {
@@ -1906,8 +1907,7 @@ void tst_Form::styleManager()
     });
     if (found) {
         QVERIFY(shown.isEmpty());
-        QVERIFY(!qApp->styleSheet().isEmpty());
-        QCOMPARE(qApp->styleSheet(), styleSheetFor(name));
+        QVERIFY(qobject_cast<AmethystStyle *>(QApplication::style()));
         QCOMPARE(qApp->palette().color(QPalette::Window), QColor(u"#ece4f5"_s));
         QCOMPARE(qApp->palette().color(QPalette::Disabled, QPalette::Text), QColor(u"#a99bbb"_s));
         // The pictures of the overflow buttons, made when first drawn, are Fusion's.
@@ -1921,7 +1921,7 @@ void tst_Form::styleManager()
     } else {
         QCOMPARE(shown, QStringList{u"Style 'Carbone' non trouvé"_s});
         QCOMPARE(buttons, QStringList{u"OK"_s});
-        QVERIFY(qApp->styleSheet().isEmpty());
+        QVERIFY(!qobject_cast<AmethystStyle *>(QApplication::style()));
         QCOMPARE(qApp->palette().color(QPalette::Window), QApplication::style()->standardPalette().color(QPalette::Window));
     }
 }

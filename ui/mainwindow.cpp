@@ -166,6 +166,15 @@ static QFont designFont(int pointSize)
     return font;
 }
 
+// The controls show the desktop's font; the design's Tahoma is the editors'
+// (8 points) and the tab captions' (10 points) alone.
+static QFont desktopFont()
+{
+    QFont font = QApplication::font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
+
 static QString escapeMnemonics(QStringView caption)
 {
     return caption.toString().replace(u'&', u"&&"_s);
@@ -263,6 +272,7 @@ void TForm1::createMenus()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(u"MainMenu1"_s);
+    MainMenu1->setFont(desktopFont());
     setMenuBar(MainMenu1);
 
     Fichier1 = MainMenu1->addMenu(u"Fichier"_s);
@@ -314,6 +324,7 @@ void TForm1::layOut()
 {
     auto *client = new QWidget(this);
     client->setObjectName(u"ClientArea"_s);
+    client->setFont(desktopFont());
     setCentralWidget(client);
     auto *row = new QHBoxLayout(client);
     row->setContentsMargins(0, 0, 0, 0);
