@@ -90,6 +90,9 @@ void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document)
     QTextDocument *previous = editor->document();
     const bool ownedPrevious = previous->parent() == editor;
     document->setParent(editor);
+    // As the editor does with a document of its own: no layout until the
+    // editor gives it its width, so that it is laid out once.
+    document->setPageSize(QSizeF(0, 0));
     editor->setDocument(document.release());
     if (ownedPrevious)
         delete previous;
