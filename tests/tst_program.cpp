@@ -64,6 +64,7 @@ struct Box
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    QString clipboard; // the clipboard's text while the box is open
 };
 
 // Runs action; each message box that opens meanwhile is read, then answered
@@ -78,7 +79,7 @@ static QList<Box> boxesDuring(const std::function<void()> &action, const QString
         if (!box || box->property("answered").toBool())
             return;
         box->setProperty("answered", true);
-        Box seen{box->windowTitle(), box->text(), box->icon(), {}};
+        Box seen{box->windowTitle(), box->text(), box->icon(), {}, QGuiApplication::clipboard()->text()};
         QAbstractButton *chosen = nullptr;
         for (QAbstractButton *button : box->buttons()) {
             seen.buttons << button->text();
@@ -512,7 +513,11 @@ void tst_Program::unloadableTemplateKept()
     writeTemplate(3, templateHtml(3));
     const QByteArray page3 = readBytes(templateFile(3));
 
-    QCOMPARE(texts(start()), QStringList{u"Erreur au chargement du flux."_s});
+    // The letter previewed before the error is on the clipboard while the
+    // error is shown.
+    const QList<Box> atStart = start();
+    QCOMPARE(texts(atStart), QStringList{u"Erreur au chargement du flux."_s});
+    QCOMPARE(atStart.first().clipboard, merged(1));
     QCOMPARE(preview(1)->toPlainText(), merged(1));
     QCOMPARE(preview(3)->toPlainText(), QString());
     QCOMPARE(QGuiApplication::clipboard()->text(), merged(1));

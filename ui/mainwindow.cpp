@@ -551,6 +551,11 @@ QTextDocument *TForm1::templateDocument(const Page &page)
     return page.editor ? page.editor->document() : page.waitingTemplate.get();
 }
 
+QTextDocument *TForm1::previewDocument(const Page &page)
+{
+    return page.preview ? page.preview->document() : page.waitingPreview.get();
+}
+
 int TForm1::editorWidth(const Page &page) const
 {
     return page.splitter ? page.splitter->sizedWidth() : page.editorWidth;
@@ -907,26 +912,24 @@ void TForm1::preview(Page &page)
     reportPreview(page, previewPage(*page.editor, page.preview, ValueListEditor1->fieldTable()));
 }
 
-// The preview of a page whose controls are not made yet, as preview() would
-// make it with the page brought on show, but leaving the page where it is: the
-// merge into the waiting preview, then the copy. The focus the preview would
-// take is left to the caller.
-PreviewResult TForm1::previewUnshown(Page &page)
+// A page's preview at start-up, as visuN makes it but leaving the page where
+// it is and the clipboard as it is: the page need not be shown, nor its
+// controls made. The focus the preview would take is left to the caller.
+PreviewResult TForm1::previewAtStart(Page &page)
 {
-    if (page.preview) {
-        preview(page);
-        return {};
-    }
     std::unique_ptr<QTextDocument> merged;
     const PreviewResult result =
-        mergePreview(*page.waitingTemplate, *page.waitingPreview, ValueListEditor1->fieldTable(),
+        mergePreview(*templateDocument(page), *previewDocument(page), ValueListEditor1->fieldTable(),
                      [this] { return isVisible() && isEnabled(); }, &merged);
-    page.waitingPreview = std::move(merged);
-    // A preview copies itself whole, selected.
+    // A preview is selected whole, as it is copied.
     page.previewSelected = bool(result);
-    if (result)
-        copyToClipboard(*page.waitingPreview);
-    reportPreview(page, result);
+    if (page.preview) {
+        installDocument(page.preview, std::move(merged));
+        if (result)
+            page.preview->selectAll();
+    } else {
+        page.waitingPreview = std::move(merged);
+    }
     return result;
 }
 
@@ -984,6 +987,14 @@ void TForm1::FormShow()
 {
     Page *previewed = nullptr;
     bool focusPreview = false;
+    // The clipboard takes the last preview made before anything is said, and
+    // at the end: it would hold the ones before for an instant only.
+    Page *toCopy = nullptr;
+    const auto copyLastPreview = [this, &toCopy] {
+        if (toCopy)
+            copyToClipboard(*previewDocument(*toCopy));
+        toCopy = nullptr;
+    };
     for (Page &page : m_pages) {
         const TemplateLoadResult loaded =
             LoadTemplateFile(page.number, templateDocument(page), m_templateDirectory);
@@ -991,17 +1002,26 @@ void TForm1::FormShow()
         if (!loaded) {
             // The pages after it stay NotReached: shutdown leaves their files
             // alone. The page last previewed stays on show.
+            copyLastPreview();
             showErrorBox(loaded.errorMessage);
             showFirstPage(previewed, focusPreview);
             return;
         }
         if (loaded.state == TemplateFileState::Loaded) {
+            const PreviewResult result = previewAtStart(page);
+            if (result) {
+                toCopy = &page;
+            } else {
+                copyLastPreview();
+                reportPreview(page, result);
+            }
             // A preview brings its page on show, and a preview that merged a
             // field takes the focus, which then goes along to each page shown.
-            focusPreview = previewUnshown(page).replacements > 0 || focusPreview;
+            focusPreview = result.replacements > 0 || focusPreview;
             previewed = &page;
         }
     }
+    copyLastPreview();
     const int stored = ReadSettingInteger(u"OPTIONS"_s, u"TAB"_s, 0, m_settingsFile);
     showFirstPage(pageAt(stored) ? pageAt(stored) : previewed, focusPreview);
 }

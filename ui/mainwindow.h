@@ -201,11 +201,12 @@ private:
     bool clipboardHasText();
 
     static QTextDocument *templateDocument(const Page &page);
+    static QTextDocument *previewDocument(const Page &page);
     int editorWidth(const Page &page) const;
 
     // The page commands.
     void preview(Page &page);
-    fusato::PreviewResult previewUnshown(Page &page);
+    fusato::PreviewResult previewAtStart(Page &page);
     void reportPreview(const Page &page, const fusato::PreviewResult &result);
     void copy(Page &page);
     void save(Page &page);
