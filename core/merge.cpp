@@ -2,6 +2,8 @@
 
 #include "fieldtable.h"
 #include "placeholder.h"
+#include "richtextio.h"
+#include "rtfwriter.h"
 
 #include <QList>
 #include <QTextBlock>
@@ -90,6 +92,34 @@ MergeResult replaceAll(QTextDocument *document, const QString &search, const QSt
     replaceAt(cursor, positions, int(search.size()), value);
     cursor.endEditBlock();
     result.replacements = int(positions.size());
+    return result;
+}
+
+QFont letterFont()
+{
+    QFont font(QStringLiteral("Tahoma"), 8);
+    font.setStyleStrategy(QFont::PreferQuality);
+    return font;
+}
+
+CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination)
+{
+    const QByteArray rtf = writeRtf(source);
+    if (rtf.isEmpty())
+        return {saveErrorMessage()};
+    if (!loadRichText(rtf, destination))
+        return {loadErrorMessage()};
+    return {};
+}
+
+LetterResult mergeLetter(const QTextDocument &templateDocument, QTextDocument *letter, const FieldTable &fields,
+                         const BeforeFirstReplacement &beforeFirstReplacement)
+{
+    LetterResult result;
+    const CopyResult copy = copyThroughRtf(templateDocument, letter);
+    result.errorMessage = copy.errorMessage;
+    if (copy)
+        result.merge = mergeFields(letter, fields, beforeFirstReplacement);
     return result;
 }
 

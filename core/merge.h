@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -33,5 +34,33 @@ MergeResult replaceAll(QTextDocument *document, const QString &search, const QSt
 // the passes before it. A field without an entry merges as an empty value.
 MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,
                         const BeforeFirstReplacement &beforeFirstReplacement = {});
+
+// The font of the window's template and preview editors, which text without
+// a font of its own takes (a plain-text template's): Tahoma, 8 points.
+QFont letterFont();
+
+struct CopyResult
+{
+    QString errorMessage; // to show when writing or reading failed
+    explicit operator bool() const { return errorMessage.isEmpty(); }
+};
+
+// Copies a document into another through RTF, as the editors copy rich
+// text: written, then read back, into a document that keeps its own
+// settings.
+CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination);
+
+struct LetterResult
+{
+    QString errorMessage; // the copy failed
+    MergeResult merge;
+    explicit operator bool() const { return errorMessage.isEmpty() && bool(merge); }
+};
+
+// The letter of a template: the template copied into the letter through
+// RTF, then every field merged into it. What the preview shows and puts on
+// the clipboard, and what fusato-merge writes. The template is not changed.
+LetterResult mergeLetter(const QTextDocument &templateDocument, QTextDocument *letter, const FieldTable &fields,
+                         const BeforeFirstReplacement &beforeFirstReplacement = {});
 
 } // namespace fusato

@@ -6,8 +6,7 @@ class QTextDocument;
 namespace fusato {
 
 // The clipboard's content for a whole document: "text/rtf" (writeRtf), HTML
-// with inline styles and the pictures embedded as data: URLs, and the
-// document's plain text, one line per paragraph. The caller owns the result,
+// (writeHtml), and the document's plain text, one line per paragraph. The caller owns the result,
 // usually by handing it to QClipboard::setMimeData().
 QMimeData *createClipboardPayload(const QTextDocument &document);
 

@@ -1,5 +1,7 @@
 #include "picturedata.h"
 
+#include "rtfvocabulary.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -12,11 +14,11 @@ namespace fusato {
 
 static PictureData::Type encodedType(const QByteArray &bytes)
 {
-    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return PictureData::Type::Png;
-    if (bytes.startsWith("\xff\xd8\xff"))
-        return PictureData::Type::Jpeg;
-    return PictureData::Type::None;
+    switch (pictureSignature(bytes)) {
+    case PictureSignature::Png: return PictureData::Type::Png;
+    case PictureSignature::Jpeg: return PictureData::Type::Jpeg;
+    default: return PictureData::Type::None;
+    }
 }
 
 static PictureData encodePng(const QImage &image)

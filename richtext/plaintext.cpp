@@ -1,5 +1,7 @@
 #include "plaintext.h"
 
+#include "rtfvocabulary.h"
+
 #include <QStringDecoder>
 
 namespace fusato {
@@ -41,10 +43,7 @@ std::optional<QString> decodePlainText(QByteArrayView bytes)
             return std::nullopt;
         return unifyLineBreaks(text);
     }
-    QStringDecoder cp1252("windows-1252");
-    if (!cp1252.isValid())
-        return std::nullopt;
-    return unifyLineBreaks(cp1252.decode(bytes));
+    return unifyLineBreaks(decodeWindows1252(bytes));
 }
 
 } // namespace fusato

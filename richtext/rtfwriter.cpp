@@ -1,13 +1,16 @@
 #include "rtfwriter.h"
 
 #include "picturedata.h"
+#include "rtfvocabulary.h"
 #include "textmodel.h"
 
+#include <QFont>
 #include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 
 #include <algorithm>
@@ -29,6 +32,9 @@ namespace {
 
 // Document and tables
 constexpr auto kDocumentStart = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"sv;
+// Spaces stay spaces: without Word's "do not balance single- and double-byte
+// characters", LibreOffice turns runs of blanks into narrow spaces.
+constexpr auto kDocumentSettings = "\\dntblnsbdb"sv;
 constexpr auto kFontTableStart = "{\\fonttbl"sv;
 constexpr auto kColourTableStart = "{\\colortbl;"sv;
 constexpr auto kListTableStart = "{\\*\\listtable"sv;
@@ -41,7 +47,7 @@ constexpr auto kInTable = "\\intbl"sv;
 constexpr auto kParagraphEnd = "\\par"sv;
 constexpr auto kCellEnd = "\\cell"sv;
 constexpr auto kRowEnd = "\\row"sv;
-constexpr auto kRowStart = "\\trowd\\trgaph108"sv;
+constexpr auto kRowStart = "\\trowd"sv;
 
 // Room kept before the body for the header (font, colour and list tables),
 // which is written last: a guess from the formats in use.
@@ -56,21 +62,15 @@ constexpr qsizetype kHexBytesPerLine = 64;
 // width with 2.5 cm margins.
 constexpr int kPageTextWidth = 9071; // twips
 constexpr int kMinimumColumnWidth = 144; // twips
+// The space between a cell's edge and its text, as Word sets it by default.
+constexpr int kDefaultCellGap = 108; // twips
 
-// Lists: the hanging indent of a list paragraph that has none of its own,
-// and the indent step of the list table's levels.
-constexpr int kListHangingIndent = 360; // twips
+// Lists: the indent step of the list table's levels.
 constexpr int kListLevelIndent = 720; // twips
 constexpr int kListLevels = 9;
 
 constexpr qreal kPointsPerPixel = 72.0 / 96.0;
 constexpr int kDefaultHalfPoints = 24;
-
-// Bullets are written the way Word writes its default ones: a glyph of a
-// symbol font, or a plain "o".
-constexpr auto kSymbolFont = "Symbol"_L1;
-constexpr auto kWingdingsFont = "Wingdings"_L1;
-constexpr auto kCourierFont = "Courier New"_L1;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -180,41 +180,12 @@ static char *putChars(char *p, std::string_view s)
     return p + s.size();
 }
 
-// The byte of code page 1252 for a character outside ASCII, or -1.
+// The byte of code page 1252 for a character outside ASCII, or -1. The
+// C1 controls are not written as bytes: other readers take them for the
+// characters that Word puts there.
 static int cp1252Byte(char16_t c)
 {
-    if (c >= 0xa0 && c <= 0xff)
-        return c;
-    switch (c) {
-    case 0x20ac: return 0x80;
-    case 0x201a: return 0x82;
-    case 0x0192: return 0x83;
-    case 0x201e: return 0x84;
-    case 0x2026: return 0x85;
-    case 0x2020: return 0x86;
-    case 0x2021: return 0x87;
-    case 0x02c6: return 0x88;
-    case 0x2030: return 0x89;
-    case 0x0160: return 0x8a;
-    case 0x2039: return 0x8b;
-    case 0x0152: return 0x8c;
-    case 0x017d: return 0x8e;
-    case 0x2018: return 0x91;
-    case 0x2019: return 0x92;
-    case 0x201c: return 0x93;
-    case 0x201d: return 0x94;
-    case 0x2022: return 0x95;
-    case 0x2013: return 0x96;
-    case 0x2014: return 0x97;
-    case 0x02dc: return 0x98;
-    case 0x2122: return 0x99;
-    case 0x0161: return 0x9a;
-    case 0x203a: return 0x9b;
-    case 0x0153: return 0x9c;
-    case 0x017e: return 0x9e;
-    case 0x0178: return 0x9f;
-    default: return -1;
-    }
+    return c >= 0x80 && c < 0xA0 ? -1 : windows1252Byte(c);
 }
 
 // The ASCII characters that RTF takes as they are, in text and in names
@@ -303,6 +274,33 @@ static char *escapeText(char *p, QStringView text, TextKind kind)
     return p;
 }
 
+// Whether text holds East Asian characters: from the CJK radicals to the
+// Hangul syllables, the compatibility ideographs and the full-width forms
+// (not Qt's frame marks, U+FDD0 and U+FDD1).
+static bool isEastAsian(char16_t c)
+{
+    return (c >= 0x2E80 && c < 0xD800) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0);
+}
+
+static bool hasEastAsianText(QStringView text)
+{
+    const char16_t *it = text.utf16();
+    const char16_t *const end = it + text.size();
+#if defined(__SSE2__) || defined(_M_X64)
+    // Thirty-two characters at a time: none from U+2E80 up, the usual case.
+    const __m128i limit = _mm_set1_epi16(0x2E7F);
+    const auto above = [&limit](const char16_t *units) {
+        return _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(units)), limit);
+    };
+    for (; end - it >= 32; it += 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(above(it), above(it + 8)), _mm_or_si128(above(it + 16), above(it + 24)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF && std::any_of(it, it + 32, isEastAsian))
+            return true;
+    }
+#endif
+    return std::any_of(it, end, isEastAsian);
+}
+
 static void putEscaped(ByteSink &out, QStringView text, TextKind kind)
 {
     // In slices, so that one huge paragraph needs no huge reserve.
@@ -350,65 +348,6 @@ static bool isPictureGroup(const QByteArray &bytes)
     return false;
 }
 
-static bool isBulletStyle(QTextListFormat::Style style)
-{
-    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
-           || style == QTextListFormat::ListSquare;
-}
-
-// Word's number format (\levelnfc) and the older numbering's keyword (\pn...).
-struct NumberStyle
-{
-    int levelNfc;
-    std::string_view pnKeyword;
-};
-
-static NumberStyle numberStyle(QTextListFormat::Style style)
-{
-    switch (style) {
-    case QTextListFormat::ListUpperRoman: return {1, "\\pnucrm"sv};
-    case QTextListFormat::ListLowerRoman: return {2, "\\pnlcrm"sv};
-    case QTextListFormat::ListUpperAlpha: return {3, "\\pnucltr"sv};
-    case QTextListFormat::ListLowerAlpha: return {4, "\\pnlcltr"sv};
-    case QTextListFormat::ListDecimal:
-    default: return {0, "\\pndec"sv};
-    }
-}
-
-static QString romanNumber(int n)
-{
-    static constexpr struct { int value; const char16_t *digits; } kRoman[] = {
-        {1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"},
-        {50, u"l"}, {40, u"xl"}, {10, u"x"}, {9, u"ix"}, {5, u"v"}, {4, u"iv"}, {1, u"i"}};
-    if (n <= 0 || n >= 5000)
-        return QString::number(n);
-    QString result;
-    for (const auto &[value, digits] : kRoman) {
-        for (; n >= value; n -= value)
-            result += QStringView(digits);
-    }
-    return result;
-}
-
-static QString alphaNumber(int n)
-{
-    QString result;
-    for (; n > 0; n = (n - 1) / 26)
-        result.prepend(QChar(u'a' + (n - 1) % 26));
-    return result;
-}
-
-static QString numberText(QTextListFormat::Style style, int n)
-{
-    switch (style) {
-    case QTextListFormat::ListLowerAlpha: return alphaNumber(n);
-    case QTextListFormat::ListUpperAlpha: return alphaNumber(n).toUpper();
-    case QTextListFormat::ListLowerRoman: return romanNumber(n);
-    case QTextListFormat::ListUpperRoman: return romanNumber(n).toUpper();
-    default: return QString::number(n);
-    }
-}
-
 // A numbered list's number before and after the number, without the control
 // characters that list texts cannot hold.
 static QString withoutControls(QString text)
@@ -453,6 +392,64 @@ static qsizetype headerRoom(const QList<QTextFormat> &formats)
     return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * listParagraphFormats;
 }
 
+// The font family keyword of a style hint, for readers that fall back on it.
+static std::string_view familyKeyword(QFont::StyleHint hint)
+{
+    switch (hint) {
+    case QFont::Serif: return "\\froman"sv;
+    case QFont::SansSerif: return "\\fswiss"sv;
+    case QFont::TypeWriter: case QFont::Monospace: return "\\fmodern"sv;
+    case QFont::Cursive: return "\\fscript"sv;
+    case QFont::Decorative: case QFont::Fantasy: return "\\fdecor"sv;
+    default: return "\\fnil"sv;
+    }
+}
+
+// The keywords of the RTF underlines, in RtfUnderline's order.
+constexpr std::string_view kUnderlines[] = {
+    {}, "\\ul"sv, "\\ulw"sv, "\\uldb"sv, "\\uld"sv, "\\uldash"sv, "\\uldashd"sv, "\\uldashdd"sv, "\\ulwave"sv,
+    "\\ulth"sv, "\\ulthd"sv, "\\ulthdash"sv, "\\ulthdashd"sv, "\\ulthdashdd"sv, "\\ulldash"sv,
+    "\\ulthldash"sv, "\\ulhwave"sv, "\\ululdbwave"sv,
+};
+
+// The keywords of tab leaders and tab kinds.
+static std::string_view leaderKeyword(QChar leader)
+{
+    switch (leader.unicode()) {
+    case DotLeader: return "\\tldot"sv;
+    case MiddleDotLeader: return "\\tlmdot"sv;
+    case HyphenLeader: return "\\tlhyph"sv;
+    case UnderlineLeader: return "\\tlul"sv;
+    case ThickLeader: return "\\tlth"sv;
+    case EqualsLeader: return "\\tleq"sv;
+    default: return {};
+    }
+}
+
+static std::string_view tabKeyword(QTextOption::TabType type)
+{
+    switch (type) {
+    case QTextOption::RightTab: return "\\tqr"sv;
+    case QTextOption::CenterTab: return "\\tqc"sv;
+    case QTextOption::DelimiterTab: return "\\tqdec"sv;
+    default: return {};
+    }
+}
+
+static std::string_view borderKeyword(QTextFrameFormat::BorderStyle style)
+{
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Double: return "\\brdrdb"sv;
+    case QTextFrameFormat::BorderStyle_Dotted: return "\\brdrdot"sv;
+    case QTextFrameFormat::BorderStyle_Dashed: return "\\brdrdash"sv;
+    case QTextFrameFormat::BorderStyle_DotDash: return "\\brdrdashd"sv;
+    case QTextFrameFormat::BorderStyle_DotDotDash: return "\\brdrdashdd"sv;
+    case QTextFrameFormat::BorderStyle_Inset: return "\\brdrinset"sv;
+    case QTextFrameFormat::BorderStyle_Outset: return "\\brdroutset"sv;
+    default: return "\\brdrs"sv;
+    }
+}
+
 class RtfWriter
 {
 public:
@@ -465,6 +462,7 @@ private:
     {
         QString name;
         bool symbol;
+        QFont::StyleHint family;
     };
     struct RunFormat
     {
@@ -472,6 +470,7 @@ private:
         int font = 0;
         int link = 0; // index in m_links + 1, 0 for none
         bool image = false;
+        bool hidden = false;
     };
     struct ListInfo
     {
@@ -479,13 +478,6 @@ private:
         int number; // \ls
         int items = 0;
     };
-    struct BulletGlyph
-    {
-        int font;
-        std::string_view text;  // as the rich edit control writes it
-        std::string_view level; // as Word writes it in its list table
-    };
-
     struct ParagraphFormat
     {
         QByteArray properties; // after \pard\plain and \intbl
@@ -494,16 +486,18 @@ private:
         bool computed = false;
     };
 
-    int fontIndex(const QString &name, bool symbol = false);
+    int fontIndex(const QString &name, bool symbol = false, QFont::StyleHint family = QFont::AnyStyle);
+    void putRunProperties(const RunFormat &run);
     int colourIndex(const QColor &colour);
     const RunFormat &runFormat(int formatIndex);
     ListInfo &listInfo(const QTextList *list);
     int linkIndex(const QTextCharFormat &format);
     const ParagraphFormat &paragraphFormat(int formatIndex);
-    BulletGlyph bulletGlyph(QTextListFormat::Style style);
+    int bulletFont(QTextListFormat::Style style);
 
     void writeBlocks();
     void writeTable(const QTextTable *table);
+    void writeCellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table);
     void writeBlock(const QTextBlock &block, bool inTable);
     void writeListLabel(const QTextList *list, int markFont);
     void writeRuns(const QTextBlock &block);
@@ -515,6 +509,7 @@ private:
     const QTextDocument &m_document;
     const QString m_text; // positions as in the document
     const QList<QTextFormat> m_formats;
+    QList<bool> m_eastAsianRuns; // by run id: some text written so is East Asian
     const qreal m_indentWidth;
     QString m_defaultFamily;
     int m_defaultHalfPoints = kDefaultHalfPoints;
@@ -554,17 +549,48 @@ RtfWriter::RtfWriter(const QTextDocument &document)
         points = font.pixelSize() * kPointsPerPixel;
     if (points > 0)
         m_defaultHalfPoints = qMax(1, qRound(points * 2));
-    fontIndex(m_defaultFamily); // \f0, the \deff
+    fontIndex(m_defaultFamily, false, font.styleHint()); // \f0, the \deff
+
+    // Runs of East Asian text name their font for those characters too
+    // (\dbch), which readers that tell the scripts apart draw them in.
+    // Decided for all the runs written alike, so that the output depends
+    // neither on how the document split its text nor on its formats' count.
+    if (!hasEastAsianText(m_text))
+        return;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        qsizetype position = block.position();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (hasEastAsianText(QStringView(m_text).sliced(position, fragment.length()))) {
+                const int id = runFormat(fragment.charFormatIndex()).id;
+                m_eastAsianRuns.resize(qMax(m_eastAsianRuns.size(), qsizetype(id) + 1));
+                m_eastAsianRuns[id] = true;
+            }
+            position += fragment.length();
+        }
+    }
 }
 
-int RtfWriter::fontIndex(const QString &name, bool symbol)
+inline void RtfWriter::putRunProperties(const RunFormat &run)
+{
+    m_body.put(m_runProperties.at(run.id));
+    if (!m_eastAsianRuns.isEmpty() && run.id < m_eastAsianRuns.size() && m_eastAsianRuns.at(run.id))
+        m_body.put("\\dbch\\f"sv, run.font);
+}
+
+// One entry for each name; its family kind is the first one given.
+int RtfWriter::fontIndex(const QString &name, bool symbol, QFont::StyleHint family)
 {
     QHash<QString, int> &fonts = symbol ? m_symbolFonts : m_textFonts;
     const auto it = fonts.constFind(name);
-    if (it != fonts.constEnd())
+    if (it != fonts.constEnd()) {
+        Font &font = m_fonts[*it];
+        if (font.family == QFont::AnyStyle)
+            font.family = family;
         return *it;
+    }
     const int index = int(m_fonts.size());
-    m_fonts.append({name, symbol});
+    m_fonts.append({name, symbol, family});
     fonts.insert(name, index);
     return index;
 }
@@ -583,7 +609,7 @@ int RtfWriter::colourIndex(const QColor &colour)
 
 // The character properties of a format, in one fixed order, computed once
 // for each format in use: font, size, bold, italic, underline, strike-out,
-// vertical position, colour, highlight.
+// capitals, spacing, vertical position, colour, highlight.
 const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
 {
     RunFormat &run = m_runFormats[formatIndex];
@@ -592,6 +618,7 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
 
     const QTextCharFormat format = m_formats.at(formatIndex).toCharFormat();
     run.image = format.isImageFormat();
+    run.hidden = format.objectType() == HiddenTextObject;
     run.link = linkIndex(format);
 
     QString family;
@@ -604,7 +631,7 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
         family = format.stringProperty(QTextFormat::OldFontFamily);
     if (family.isEmpty())
         family = m_defaultFamily;
-    run.font = fontIndex(family);
+    run.font = fontIndex(family, false, format.hasProperty(QTextFormat::FontStyleHint) ? format.fontStyleHint() : QFont::AnyStyle);
 
     int halfPoints = m_defaultHalfPoints;
     if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
@@ -619,23 +646,18 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
         out.put("\\b"sv);
     if (format.fontItalic())
         out.put("\\i"sv);
-
-    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
-    if (format.hasProperty(QTextFormat::TextUnderlineStyle))
-        underline = format.underlineStyle();
-    else if (format.boolProperty(QTextFormat::FontUnderline))
-        underline = QTextCharFormat::SingleUnderline;
-    switch (underline) {
-    case QTextCharFormat::SingleUnderline: out.put("\\ul"sv); break;
-    case QTextCharFormat::DashUnderline: out.put("\\uldash"sv); break;
-    case QTextCharFormat::DotLine: out.put("\\uld"sv); break;
-    case QTextCharFormat::DashDotLine: out.put("\\uldashd"sv); break;
-    case QTextCharFormat::DashDotDotLine: out.put("\\uldashdd"sv); break;
-    case QTextCharFormat::WaveUnderline: out.put("\\ulwave"sv); break;
-    default: break; // none, or the spell checker's
-    }
+    out.put(kUnderlines[size_t(rtfUnderline(format))]);
     if (format.fontStrikeOut())
         out.put("\\strike"sv);
+    if (format.hasProperty(QTextFormat::FontCapitalization)) {
+        if (format.fontCapitalization() == QFont::AllUppercase)
+            out.put("\\caps"sv);
+        else if (format.fontCapitalization() == QFont::SmallCaps)
+            out.put("\\scaps"sv);
+    }
+    if (format.hasProperty(QTextFormat::FontLetterSpacing)
+        && format.fontLetterSpacingType() == QFont::AbsoluteSpacing && pixelsToTwips(format.fontLetterSpacing()))
+        out.put("\\expndtw"sv, pixelsToTwips(format.fontLetterSpacing()));
 
     switch (format.verticalAlignment()) {
     case QTextCharFormat::AlignSuperScript: out.put("\\super"sv); break;
@@ -700,14 +722,23 @@ RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
     return m_lists.last();
 }
 
-RtfWriter::BulletGlyph RtfWriter::bulletGlyph(QTextListFormat::Style style)
+int RtfWriter::bulletFont(QTextListFormat::Style style)
 {
-    // Word's list table gives symbol glyphs by their private-use code points.
-    switch (style) {
-    case QTextListFormat::ListCircle: return {fontIndex(kCourierFont), "o"sv, "o"sv};
-    case QTextListFormat::ListSquare: return {fontIndex(kWingdingsFont, true), "\\'a7"sv, "\\u-3929 ?"sv};
-    default: return {fontIndex(kSymbolFont, true), "\\'b7"sv, "\\u-3913 ?"sv};
+    const BulletGlyph &glyph = bulletGlyph(style);
+    return fontIndex(QString(glyph.font), glyph.symbolFont);
+}
+
+// A glyph as the rich edit control writes it: a byte of its font.
+static void putGlyphByte(ByteSink &out, const BulletGlyph &glyph)
+{
+    if (glyph.byte >= 0x20 && glyph.byte < 0x7f) {
+        out.put(glyph.byte);
+        return;
     }
+    const auto byte = uchar(glyph.byte);
+    out.put("\\'"sv);
+    out.put(kHexDigits[byte >> 4]);
+    out.put(kHexDigits[byte & 0xf]);
 }
 
 QByteArray RtfWriter::write()
@@ -724,7 +755,8 @@ QByteArray RtfWriter::write()
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
         const Font &font = m_fonts.at(i);
         out.put("{\\f"sv, i);
-        out.put(font.symbol ? "\\fnil\\fcharset2 "sv : "\\fnil\\fcharset0 "sv);
+        out.put(familyKeyword(font.family));
+        out.put(font.symbol ? "\\fcharset2 "sv : "\\fcharset0 "sv);
         putEscaped(out, font.name, TextKind::Name);
         out.put(";}"sv);
     }
@@ -738,6 +770,7 @@ QByteArray RtfWriter::write()
     }
     out.put('}');
     out.put(lists);
+    out.put(kDocumentSettings);
     out.put(kLineEnd);
 
     m_body.put('}');
@@ -777,9 +810,15 @@ void RtfWriter::writeBlocks()
             block = m_document.findBlock(table->lastPosition() + 1);
             continue;
         }
-        writeBlock(block, false);
-        m_body.put(kParagraphEnd);
-        m_body.put(kLineEnd);
+        // Qt keeps an empty block before a table that opens the document:
+        // no paragraph of the text, unless one was read there.
+        const bool placeHolder = nextTableStart == 1 && block.position() == 0 && block.length() == 1
+            && !block.blockFormat().boolProperty(KeptEmptyParagraph);
+        if (!placeHolder) {
+            writeBlock(block, false);
+            m_body.put(kParagraphEnd);
+            m_body.put(kLineEnd);
+        }
         block = block.next();
     }
 }
@@ -807,9 +846,9 @@ static void appendBlocks(QTextFrame::iterator it, QList<QTextBlock> &blocks)
     }
 }
 
-// The right edge of each column, in twips: fixed widths as they are,
-// percentages of the table's width, and an even share of what is left for
-// the others. A table without a width takes a page's width.
+// The right edge of each column, in twips from the table's left edge: fixed
+// widths as they are, percentages of the table's width, and an even share of
+// what is left for the others. A table without a width takes a page's width.
 static QList<int> columnEdges(const QTextTable *table)
 {
     const QTextTableFormat format = table->format();
@@ -853,50 +892,105 @@ static QList<int> columnEdges(const QTextTable *table)
     return edges;
 }
 
+// A cell's borders (cellBorders()). No border, no words: a borderless
+// table stays borderless.
+void RtfWriter::writeCellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table)
+{
+    static constexpr std::string_view kKeywords[] = {"\\clbrdrt"sv, "\\clbrdrl"sv, "\\clbrdrb"sv, "\\clbrdrr"sv};
+    const std::array<CellBorder, 4> borders = cellBorders(cell, table);
+    for (size_t side = 0; side < borders.size(); ++side) {
+        const CellBorder &border = borders[side];
+        if (!border)
+            continue;
+        m_body.put(kKeywords[side]);
+        m_body.put(borderKeyword(border.style));
+        m_body.put("\\brdrw"sv, qBound(1, pixelsToTwips(border.width), 75));
+        if (border.colour)
+            m_body.put("\\brdrcf"sv, colourIndex(*border.colour));
+    }
+}
+
+// Each row with its own cells: a cell that spans columns is one cell that
+// ends where its last column does, cells merged down are marked so, and the
+// grid cells a shorter row does not have (CellAbsent) are left out at its
+// ends.
 void RtfWriter::writeTable(const QTextTable *table)
 {
     const int rows = table->rows();
     const int columns = table->columns();
     if (rows <= 0 || columns <= 0)
         return;
-    const QList<int> edges = columnEdges(table);
-
     const QTextTableFormat format = table->format();
-    QByteArray border;
-    if (format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None) {
-        ByteSink line(64);
-        line.put("\\brdrs\\brdrw"sv, qBound(1, pixelsToTwips(format.border()), 75));
-        if (format.hasProperty(QTextFormat::FrameBorderBrush) && format.borderBrush().style() != Qt::NoBrush)
-            line.put("\\brdrcf"sv, colourIndex(format.borderBrush().color()));
-        const QByteArray side = line.take();
-        border = "\\clbrdrt" + side + "\\clbrdrl" + side + "\\clbrdrb" + side + "\\clbrdrr" + side;
-    }
+    const int left = format.intProperty(TableLeft);
+    const QList<int> edges = columnEdges(table);
+    const auto edgeBefore = [&](int column) { return left + (column > 0 ? edges.at(column - 1) : 0); };
 
+    struct RowCell
+    {
+        QTextTableCell cell;
+        QTextTableCellFormat format;
+        int lastColumn;
+        bool mergedDown; // continues the cell above
+    };
+    QList<RowCell> cells;
     QList<QTextBlock> blocks;
     for (int row = 0; row < rows; ++row) {
-        m_body.put(kRowStart);
+        cells.clear();
         for (int column = 0; column < columns; ++column) {
             const QTextTableCell cell = table->cellAt(row, column);
-            if (cell.rowSpan() > 1)
-                m_body.put(cell.row() == row ? "\\clvmgf"sv : "\\clvmrg"sv);
-            if (cell.columnSpan() > 1)
-                m_body.put(cell.column() == column ? "\\clmgf"sv : "\\clmrg"sv);
-            m_body.put(border);
-            m_body.put("\\cellx"sv, edges.at(column));
+            if (cell.column() != column)
+                continue; // inside a cell that spans columns
+            const int span = cell.columnSpan();
+            cells.append({cell, cell.format().toTableCellFormat(), column + span - 1, cell.row() != row});
+            column += span - 1;
+        }
+        const auto absent = [](const RowCell &c) { return !c.mergedDown && c.format.boolProperty(CellAbsent); };
+        while (!cells.isEmpty() && absent(cells.constLast()))
+            cells.removeLast();
+        qsizetype first = 0;
+        while (first < cells.size() && absent(cells.at(first)))
+            ++first;
+        if (first == cells.size()) { // a row of absent cells: one empty cell keeps it
+            cells = {cells.isEmpty() ? RowCell{table->cellAt(row, 0), {}, 0, false} : cells.constFirst()};
+            first = 0;
+        }
+
+        const QTextTableCellFormat &firstFormat = cells.at(first).format;
+        const qreal gap = firstFormat.hasProperty(QTextFormat::TableCellLeftPadding) ? firstFormat.leftPadding()
+            : format.hasProperty(QTextFormat::TableCellPadding)                       ? format.cellPadding()
+                                                                                      : -1;
+        m_body.put(kRowStart);
+        m_body.put("\\trgaph"sv, gap >= 0 ? pixelsToTwips(gap) : kDefaultCellGap);
+        // A right padding of its own: Word's row padding, in twips.
+        if (firstFormat.hasProperty(QTextFormat::TableCellRightPadding) && firstFormat.rightPadding() != gap) {
+            m_body.put("\\trpaddl"sv, pixelsToTwips(gap));
+            m_body.put("\\trpaddr"sv, pixelsToTwips(firstFormat.rightPadding()));
+            m_body.put("\\trpaddfl3\\trpaddfr3"sv);
+        }
+        const int rowLeft = edgeBefore(cells.at(first).cell.column());
+        if (rowLeft)
+            m_body.put("\\trleft"sv, rowLeft);
+        for (qsizetype i = first; i < cells.size(); ++i) {
+            const RowCell &c = cells.at(i);
+            if (c.cell.rowSpan() > 1)
+                m_body.put(c.mergedDown ? "\\clvmrg"sv : "\\clvmgf"sv);
+            if (!absent(c))
+                writeCellBorders(c.format, format);
+            m_body.put("\\cellx"sv, edgeBefore(c.lastColumn + 1));
         }
         m_body.put(kLineEnd);
-        for (int column = 0; column < columns; ++column) {
-            const QTextTableCell cell = table->cellAt(row, column);
+        for (qsizetype i = first; i < cells.size(); ++i) {
+            const RowCell &c = cells.at(i);
             blocks.clear();
-            if (cell.row() == row && cell.column() == column)
-                appendBlocks(cell.begin(), blocks);
-            if (blocks.isEmpty()) { // covered by a merged cell
+            if (!c.mergedDown)
+                appendBlocks(c.cell.begin(), blocks);
+            if (blocks.isEmpty()) { // continued from above
                 m_body.put(kParagraphStart);
                 m_body.put(kInTable);
             }
-            for (qsizetype i = 0; i < blocks.size(); ++i) {
-                writeBlock(blocks.at(i), true);
-                if (i + 1 < blocks.size()) {
+            for (qsizetype b = 0; b < blocks.size(); ++b) {
+                writeBlock(blocks.at(b), true);
+                if (b + 1 < blocks.size()) {
                     m_body.put(kParagraphEnd);
                     m_body.put(kLineEnd);
                 }
@@ -910,7 +1004,7 @@ void RtfWriter::writeTable(const QTextTable *table)
 }
 
 // The properties of a paragraph format, computed once for each format in
-// use: list, alignment, indents, spacing.
+// use: list, alignment, indents, spacing, tab stops.
 const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
 {
     ParagraphFormat &paragraph = m_paragraphFormats[formatIndex];
@@ -939,17 +1033,7 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
             out.put("\\qr"sv);
     }
 
-    // Qt's own indent steps (from pasted HTML, for one) become margins.
-    ParagraphIndents indents = paragraphIndents(format, list != nullptr);
-    indents.left += pixelsToTwips(format.indent() * m_indentWidth);
-    if (list) {
-        indents.left += pixelsToTwips(list->format().indent() * m_indentWidth);
-        if (!format.hasProperty(ListFirstLineIndent)) {
-            // A list made outside the editors: hang the label before the text.
-            indents.firstLine = -kListHangingIndent;
-            indents.left = qMax(indents.left, kListHangingIndent);
-        }
-    }
+    const ParagraphIndents indents = shownIndents(format, list, m_indentWidth);
     if (indents.firstLine)
         out.put("\\fi"sv, indents.firstLine);
     if (indents.left)
@@ -960,6 +1044,42 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
         out.put("\\sb"sv, pixelsToTwips(format.topMargin()));
     if (format.hasProperty(QTextFormat::BlockBottomMargin) && pixelsToTwips(format.bottomMargin()))
         out.put("\\sa"sv, pixelsToTwips(format.bottomMargin()));
+
+    // Line spacing: a share of a line (\slmult1, 240 a line), at least or
+    // exactly a height. Qt's added distance between lines has no RTF.
+    const qreal lineHeight = format.lineHeight();
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (lineHeight > 0) {
+            out.put("\\sl"sv, qRound(lineHeight * 2.4));
+            out.put("\\slmult1"sv);
+        }
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        if (pixelsToTwips(lineHeight) > 0) {
+            out.put("\\sl"sv, pixelsToTwips(lineHeight));
+            out.put("\\slmult0"sv);
+        }
+        break;
+    case QTextBlockFormat::FixedHeight:
+        if (pixelsToTwips(lineHeight) > 0) {
+            out.put("\\sl"sv, -pixelsToTwips(lineHeight));
+            out.put("\\slmult0"sv);
+        }
+        break;
+    default:
+        break;
+    }
+
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    const QString leaders = format.stringProperty(TabLeaders);
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        out.put(tabKeyword(tabs.at(i).type));
+        if (i < leaders.size())
+            out.put(leaderKeyword(leaders.at(i)));
+        out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
+    }
+
     paragraph.properties = out.take();
     paragraph.pageBreak = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
     return paragraph;
@@ -973,19 +1093,24 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
     m_body.put(kParagraphStart);
     if (inTable)
         m_body.put(kInTable);
+    // The older numbering comes before Word's (\ls), which overrides it for
+    // the readers that know both.
+    if (paragraph.list)
+        writeListLabel(paragraph.list, mark.font);
     m_body.put(paragraph.properties);
     if (paragraph.pageBreak && !inTable)
         m_body.put("\\page"sv);
-    if (paragraph.list)
-        writeListLabel(paragraph.list, mark.font);
     writeRuns(block);
     // The paragraph mark's own format: an empty paragraph keeps its height.
-    m_body.put(m_runProperties.at(mark.id));
+    putRunProperties(mark);
 }
 
 // The label for readers without Word's list table: {\pntext} shows it to
 // readers that know no numbering, {\*\pn} lets the rich edit control number
-// the paragraph itself. Readers that know either skip {\pntext}.
+// the paragraph itself. Each numbered paragraph starts at its own number,
+// so that the control shows it whatever it takes for the same list: a list
+// that goes on after a paragraph, or after a deeper level, or one that
+// starts at 4. Readers that know either skip {\pntext}.
 void RtfWriter::writeListLabel(const QTextList *list, int markFont)
 {
     ListInfo &info = listInfo(list);
@@ -993,29 +1118,31 @@ void RtfWriter::writeListLabel(const QTextList *list, int markFont)
     const QTextListFormat format = list->format();
     const QTextListFormat::Style style = format.style();
 
-    if (isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined) {
-        const BulletGlyph glyph = bulletGlyph(style);
-        m_body.put("{\\pntext\\f"sv, glyph.font);
+    if (!isNumberStyle(style)) {
+        const BulletGlyph &glyph = bulletGlyph(style);
+        const int font = bulletFont(style);
+        m_body.put("{\\pntext\\f"sv, font);
         m_body.put(' ');
-        m_body.put(glyph.text);
-        m_body.put("\\tab}{\\*\\pn\\pnlvlblt\\pnf"sv, glyph.font);
+        putGlyphByte(m_body, glyph);
+        m_body.put("\\tab}{\\*\\pn\\pnlvlblt\\pnf"sv, font);
         m_body.put("\\pnindent0{\\pntxtb "sv);
-        m_body.put(glyph.text);
+        putGlyphByte(m_body, glyph);
         m_body.put("}}"sv);
         return;
     }
 
     const QString prefix = numberPrefix(format);
     const QString suffix = numberSuffix(format);
-    const int start = listStart(format);
+    const int number = listStart(format) + info.items - 1;
     m_body.put("{\\pntext\\f"sv, markFont);
     m_body.put(' ');
     putEscaped(m_body, prefix, TextKind::Name);
-    putEscaped(m_body, numberText(style, start + info.items - 1), TextKind::Name);
+    putEscaped(m_body, listNumberText(style, number), TextKind::Name);
     putEscaped(m_body, suffix, TextKind::Name);
     m_body.put("\\tab}{\\*\\pn\\pnlvlbody\\pnf"sv, markFont);
-    m_body.put("\\pnindent0\\pnstart"sv, start);
-    m_body.put(numberStyle(style).pnKeyword);
+    m_body.put("\\pnindent0\\pnstart"sv, number);
+    m_body.put('\\');
+    m_body.put(pnKeywordOfStyle(style));
     if (!prefix.isEmpty()) {
         m_body.put("{\\pntxtb "sv);
         putEscaped(m_body, prefix, TextKind::Name);
@@ -1055,7 +1182,7 @@ void RtfWriter::writeRuns(const QTextBlock &block)
         if (open != run.id) {
             closeRun();
             m_body.put('{');
-            m_body.put(m_runProperties.at(run.id));
+            putRunProperties(run);
             m_body.put(' ');
             open = run.id;
         }
@@ -1068,6 +1195,20 @@ void RtfWriter::writeRuns(const QTextBlock &block)
         const RunFormat &run = runFormat(fragment.charFormatIndex());
         const QStringView text = QStringView(m_text).sliced(position, fragment.length());
         position += text.size();
+        if (run.hidden) {
+            // Each object is a group of hidden text.
+            const QString hidden = m_formats.at(fragment.charFormatIndex()).stringProperty(HiddenText);
+            openLink(run);
+            closeRun();
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                m_body.put('{');
+                putRunProperties(run);
+                m_body.put("\\v "sv);
+                putEscaped(m_body, hidden, TextKind::Body);
+                m_body.put('}');
+            }
+            continue;
+        }
         qsizetype start = 0;
         if (run.image) {
             const QTextImageFormat image = m_formats.at(fragment.charFormatIndex()).toImageFormat();
@@ -1172,20 +1313,24 @@ QByteArray RtfWriter::listTable()
 void RtfWriter::writeLevel(ByteSink &out, const QTextListFormat &format, int level, bool ownLevel)
 {
     const QTextListFormat::Style ownStyle = format.style();
-    const bool bullets = isBulletStyle(ownStyle) || ownStyle == QTextListFormat::ListStyleUndefined;
+    const bool bullets = !isNumberStyle(ownStyle);
     const QTextListFormat::Style style = ownLevel ? ownStyle : defaultLevelStyle(bullets, level);
 
-    out.put("{\\listlevel\\levelnfc"sv, isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined
-                                            ? 23
-                                            : numberStyle(style).levelNfc);
+    out.put("{\\listlevel\\levelnfc"sv, levelNfcOfStyle(style));
     out.put("\\leveljc0\\levelfollow0\\levelstartat"sv, ownLevel ? listStart(format) : 1);
     out.put("{\\leveltext"sv);
     int font = -1;
-    if (isBulletStyle(style) || style == QTextListFormat::ListStyleUndefined) {
-        const BulletGlyph glyph = bulletGlyph(style);
-        font = glyph.font;
+    if (!isNumberStyle(style)) {
+        // Word's list table gives symbol glyphs by their private-use code points.
+        const BulletGlyph &glyph = bulletGlyph(style);
+        font = bulletFont(style);
         out.put("\\'01"sv);
-        out.put(glyph.level);
+        if (glyph.codePoint < 0x80) {
+            out.put(char(glyph.codePoint));
+        } else {
+            out.put("\\u"sv, qint16(glyph.codePoint));
+            out.put(" ?"sv);
+        }
         out.put(";}{\\levelnumbers;}"sv);
     } else {
         // \'NN counts the characters that follow; \'0L stands for the number.

@@ -3,6 +3,8 @@
 #include <QTextBlock>
 #include <QTextList>
 
+#include <algorithm>
+
 namespace fusato {
 
 ParagraphIndents paragraphIndents(const QTextBlockFormat &format, bool inList)
@@ -20,6 +22,20 @@ ParagraphIndents paragraphIndents(const QTextBlock &block)
     return paragraphIndents(block.blockFormat(), block.textList() != nullptr);
 }
 
+ParagraphIndents shownIndents(const QTextBlockFormat &format, const QTextList *list, qreal indentWidth)
+{
+    ParagraphIndents indents = paragraphIndents(format, list != nullptr);
+    indents.left += pixelsToTwips(format.indent() * indentWidth);
+    if (list) {
+        indents.left += pixelsToTwips(list->format().indent() * indentWidth);
+        if (!format.hasProperty(ListFirstLineIndent)) {
+            indents.firstLine = -kListHangingIndent;
+            indents.left = qMax(indents.left, kListHangingIndent);
+        }
+    }
+    return indents;
+}
+
 void setParagraphIndents(QTextBlockFormat &format, const ParagraphIndents &indents, bool inList)
 {
     format.setLeftMargin(twipsToPixels(indents.left));
@@ -31,6 +47,100 @@ void setParagraphIndents(QTextBlockFormat &format, const ParagraphIndents &inden
         format.setTextIndent(twipsToPixels(indents.firstLine));
         format.clearProperty(ListFirstLineIndent);
     }
+}
+
+} // namespace fusato
+
+namespace fusato {
+
+std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table)
+{
+    struct Side
+    {
+        QTextFormat::Property width, style, brush;
+    };
+    static constexpr Side kSides[] = {
+        {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
+        {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+        {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle, QTextFormat::TableCellBottomBorderBrush},
+        {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
+    };
+    const bool own = std::any_of(std::begin(kSides), std::end(kSides), [&](const Side &side) {
+        return cell.hasProperty(side.width) || cell.hasProperty(side.style);
+    });
+    std::array<CellBorder, 4> borders;
+    for (size_t i = 0; i < borders.size(); ++i) {
+        const Side &side = kSides[i];
+        CellBorder &border = borders[i];
+        if (own) {
+            border.width = cell.doubleProperty(side.width);
+            if (cell.hasProperty(side.style))
+                border.style = QTextFrameFormat::BorderStyle(cell.intProperty(side.style));
+            if (cell.hasProperty(side.brush) && cell.brushProperty(side.brush).style() != Qt::NoBrush)
+                border.colour = cell.brushProperty(side.brush).color();
+        } else {
+            // Qt's own table border (its HTML's outset frame) is drawn as plain lines.
+            border.width = table.border();
+            if (table.borderStyle() == QTextFrameFormat::BorderStyle_None)
+                border.style = QTextFrameFormat::BorderStyle_None;
+            if (table.hasProperty(QTextFormat::FrameBorderBrush) && table.borderBrush().style() != Qt::NoBrush)
+                border.colour = table.borderBrush().color();
+        }
+    }
+    return borders;
+}
+
+QTextCharFormat::UnderlineStyle qtUnderlineStyle(RtfUnderline underline)
+{
+    switch (underline) {
+    case RtfUnderline::None: return QTextCharFormat::NoUnderline;
+    case RtfUnderline::Dotted: case RtfUnderline::ThickDotted: return QTextCharFormat::DotLine;
+    case RtfUnderline::Dash: case RtfUnderline::ThickDash: case RtfUnderline::LongDash:
+    case RtfUnderline::ThickLongDash: return QTextCharFormat::DashUnderline;
+    case RtfUnderline::DashDot: case RtfUnderline::ThickDashDot: return QTextCharFormat::DashDotLine;
+    case RtfUnderline::DashDotDot: case RtfUnderline::ThickDashDotDot: return QTextCharFormat::DashDotDotLine;
+    case RtfUnderline::Wave: case RtfUnderline::HeavyWave: case RtfUnderline::DoubleWave:
+        return QTextCharFormat::WaveUnderline;
+    default: return QTextCharFormat::SingleUnderline;
+    }
+}
+
+static RtfUnderline ownUnderline(QTextCharFormat::UnderlineStyle style)
+{
+    switch (style) {
+    case QTextCharFormat::SingleUnderline: return RtfUnderline::Single;
+    case QTextCharFormat::DashUnderline: return RtfUnderline::Dash;
+    case QTextCharFormat::DotLine: return RtfUnderline::Dotted;
+    case QTextCharFormat::DashDotLine: return RtfUnderline::DashDot;
+    case QTextCharFormat::DashDotDotLine: return RtfUnderline::DashDotDot;
+    case QTextCharFormat::WaveUnderline: return RtfUnderline::Wave;
+    default: return RtfUnderline::None; // none, or the spell checker's
+    }
+}
+
+RtfUnderline rtfUnderline(const QTextCharFormat &format)
+{
+    QTextCharFormat::UnderlineStyle style = QTextCharFormat::NoUnderline;
+    if (format.hasProperty(QTextFormat::TextUnderlineStyle))
+        style = format.underlineStyle();
+    else if (format.boolProperty(QTextFormat::FontUnderline))
+        style = QTextCharFormat::SingleUnderline;
+    if (format.hasProperty(UnderlineKind)) {
+        const auto kind = RtfUnderline(format.intProperty(UnderlineKind));
+        if (kind != RtfUnderline::None && qtUnderlineStyle(kind) == style)
+            return kind;
+    }
+    return ownUnderline(style);
+}
+
+void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline)
+{
+    const QTextCharFormat::UnderlineStyle style = qtUnderlineStyle(underline);
+    format.setUnderlineStyle(style);
+    if (ownUnderline(style) == underline)
+        format.clearProperty(UnderlineKind);
+    else
+        format.setProperty(UnderlineKind, int(underline));
 }
 
 } // namespace fusato

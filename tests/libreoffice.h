@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace fusato::test {
 
@@ -17,5 +19,10 @@ struct ConversionResult
 // "fodt" (flat ODF text, XML), "html", "txt:Text (encoded):UTF8", ...
 ConversionResult convertRtfWithLibreOffice(const QByteArray &rtf, const QString &format,
                                            int timeoutMs = 240000);
+
+// Converts many RTF documents, in each of the formats, with one start of
+// LibreOffice per format: results[format][document].
+QList<QList<ConversionResult>> convertRtfsWithLibreOffice(const QList<QByteArray> &rtfs, const QStringList &formats,
+                                                          int timeoutMs = 480000);
 
 } // namespace fusato::test

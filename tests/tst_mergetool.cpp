@@ -1,7 +1,12 @@
 #include "libreoffice.h"
+#include "mainwindow.h"
 #include "richtextio.h"
+#include "testfiles.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +22,8 @@ private Q_SLOTS:
     void run_data();
     void run();
     void markupStaysText();
+    void sameLetterAsThePreview_data();
+    void sameLetterAsThePreview();
     void windows1252Fields();
 
 private:
@@ -174,6 +181,46 @@ void tst_MergeTool::markupStaysText()
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QCOMPARE(text.trimmed(), literal);
+}
+
+void tst_MergeTool::sameLetterAsThePreview_data()
+{
+    QTest::addColumn<QString>("templateFile");
+    QTest::addColumn<QString>("fields");
+    QTest::newRow("RTF template") << dataFile(u"lettre.rtf"_s) << u"M.;DUPONT;Jean"_s;
+    QTest::newRow("RTF template, lists, a table") << dataFile(u"courrier.rtf"_s) << u"Mme;MARTIN;Claire;3 rue Haute"_s;
+    // Its text has no font of its own: it takes the editors'.
+    QTest::newRow("plain-text template") << dataFile(u"lettre.txt"_s) << u"a;b"_s;
+}
+
+// One merge, whichever way it is asked for: fusato-merge writes the bytes
+// that the window's preview puts on the clipboard, in RTF and in HTML.
+void tst_MergeTool::sameLetterAsThePreview()
+{
+    QFETCH(QString, templateFile);
+    QFETCH(QString, fields);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(fusato::test::writeBytes(directory.filePath(u"fusato_1.rtf"_s), fusato::test::readBytes(templateFile)));
+    QGuiApplication::clipboard()->clear();
+    TForm1::Startup startup;
+    startup.fieldArgument = fields;
+    startup.settingsFile = directory.filePath(u"fusato.INI"_s);
+    startup.templateDirectory = directory.path();
+    auto window = std::make_unique<TForm1>(startup);
+    window->show(); // loads the template and previews it
+    QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(u"text/rtf"_s));
+    const QByteArray previewRtf = QGuiApplication::clipboard()->mimeData()->data(u"text/rtf"_s);
+    const QString previewHtml = QGuiApplication::clipboard()->mimeData()->html();
+    window.reset();
+
+    const Output rtf = runTool({u"--to"_s, u"rtf"_s, templateFile, fields});
+    QCOMPARE(rtf.exitCode, 0);
+    QCOMPARE(rtf.out, previewRtf);
+    const Output html = runTool({u"--to"_s, u"html"_s, templateFile, fields});
+    QCOMPARE(html.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(html.out), previewHtml);
 }
 
 // A host that passes Windows-1252 (or Latin-1) bytes keeps its accents.

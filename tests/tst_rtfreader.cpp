@@ -1,9 +1,11 @@
+#include "codepagedecoder.h"
 #include "plaintext.h"
 #include "rtffuzz.h"
 #include "richtextio.h"
 #include "rtfreader.h"
 #include "rtfwriter.h"
 #include "testfiles.h"
+#include "testmetafiles.h"
 #include "textmodel.h"
 
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextFragment>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void characterFormats();
     void paragraphFormats_data();
     void paragraphFormats();
+    void spacingTabsAndBreaks_data();
+    void spacingTabsAndBreaks();
     void text_data();
     void text();
     void codePages_data();
@@ -63,8 +66,14 @@ private Q_SLOTS:
     void tables_data();
     void tables();
     void mergedCells();
+    void rowsWithTheirOwnCells();
+    void cellBorders_data();
+    void cellBorders();
     void pictures();
-    void standInPictures();
+    void corpusMetafiles();
+    void metafilePictures_data();
+    void metafilePictures();
+    void hiddenText();
     void hyperlinks_data();
     void hyperlinks();
 
@@ -101,7 +110,8 @@ static QString normalised(QString text)
 // Where this reader and LibreOffice's reference text differ on purpose.
 static QString withKnownDifferences(const QString &file, QString expected)
 {
-    // LibreOffice exports hidden text (\v); the reader drops it.
+    // LibreOffice exports hidden text (\v); the reader keeps it out of the
+    // text, in an object (its object character is left out of the comparison).
     if (file == u"word2003-lists-table.rtf")
         expected.replace(u"a bit of hidden text"_s, u"a bit of  text"_s);
     return expected;
@@ -342,7 +352,15 @@ void tst_RtfReader::characterFormats_data()
     QTest::newRow("unknown font number") << rtfDocument("\\f7 x") << u"Arial"_s << 12.0 << QString() << none << none;
     QTest::newRow("styles") << rtfDocument("{\\b\\i\\ul\\strike x}") << u"Arial"_s << 12.0 << u"b i u s"_s << none << none;
     QTest::newRow("styles off") << rtfDocument("\\b\\i\\ul\\strike{\\b0\\i0\\ul0\\strike0 x}") << u"Arial"_s << 12.0 << QString() << none << none;
-    QTest::newRow("other underlines") << rtfDocument("{\\ulwave x}") << u"Arial"_s << 12.0 << u"u"_s << none << none;
+    QTest::newRow("wave underline") << rtfDocument("{\\ulwave x}") << u"Arial"_s << 12.0 << u"u:wave"_s << none << none;
+    QTest::newRow("double underline") << rtfDocument("{\\uldb x}") << u"Arial"_s << 12.0 << u"u:double"_s << none << none;
+    QTest::newRow("thick dotted underline") << rtfDocument("{\\ulthd x}") << u"Arial"_s << 12.0 << u"u:thick dotted"_s << none << none;
+    QTest::newRow("words underline, then off") << rtfDocument("\\ulw{\\ulw0 x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("capitals") << rtfDocument("{\\caps x}") << u"Arial"_s << 12.0 << u"caps"_s << none << none;
+    QTest::newRow("small capitals") << rtfDocument("{\\scaps x}") << u"Arial"_s << 12.0 << u"small caps"_s << none << none;
+    QTest::newRow("spacing in twips") << rtfDocument("{\\expndtw30 x}") << u"Arial"_s << 12.0 << u"spacing 2"_s << none << none;
+    QTest::newRow("spacing in quarter points") << rtfDocument("{\\expnd-3\\expndtw0 x}") << u"Arial"_s << 12.0 << QString() << none << none;
+    QTest::newRow("condensed") << rtfDocument("{\\expnd-3 x}") << u"Arial"_s << 12.0 << u"spacing -1"_s << none << none;
     QTest::newRow("ulnone") << rtfDocument("{\\uldb\\ulnone x}") << u"Arial"_s << 12.0 << QString() << none << none;
     QTest::newRow("group restores") << rtfDocument("{\\b\\fs40 a}x") << u"Arial"_s << 12.0 << QString() << none << none;
     QTest::newRow("plain resets") << rtfDocument("\\f1\\b\\fs40\\cf1 \\plain x") << u"Arial"_s << 12.0 << QString() << none << none;
@@ -381,10 +399,19 @@ void tst_RtfReader::characterFormats()
         found << u"b"_s;
     if (format.fontItalic())
         found << u"i"_s;
-    if (format.fontUnderline())
-        found << u"u"_s;
+    static const QHash<RtfUnderline, QString> underlines = {
+        {RtfUnderline::Single, u"u"_s}, {RtfUnderline::Wave, u"u:wave"_s}, {RtfUnderline::Double, u"u:double"_s},
+        {RtfUnderline::ThickDotted, u"u:thick dotted"_s}};
+    if (rtfUnderline(format) != RtfUnderline::None)
+        found << underlines.value(rtfUnderline(format), u"u:other"_s);
     if (format.fontStrikeOut())
         found << u"s"_s;
+    if (format.fontCapitalization() == QFont::AllUppercase)
+        found << u"caps"_s;
+    if (format.fontCapitalization() == QFont::SmallCaps)
+        found << u"small caps"_s;
+    if (format.hasProperty(QTextFormat::FontLetterSpacing))
+        found << u"spacing %1"_s.arg(format.fontLetterSpacing());
     if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         found << u"super"_s;
     if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
@@ -438,6 +465,57 @@ void tst_RtfReader::paragraphFormats()
     QCOMPARE(block.blockFormat().bottomMargin(), bottom);
 }
 
+void tst_RtfReader::spacingTabsAndBreaks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("format"); // of the paragraph of "x"
+
+    QTest::newRow("single") << rtfDocument("x\\par") << QString();
+    QTest::newRow("1.15 lines, as the rich edit control writes it")
+        << rtfDocument("\\sl276\\slmult1 x\\par") << u"line proportional 115"_s;
+    QTest::newRow("double") << rtfDocument("\\sl480\\slmult1 x\\par") << u"line proportional 200"_s;
+    QTest::newRow("at least 15 pt") << rtfDocument("\\sl300\\slmult0 x\\par") << u"line minimum 20"_s;
+    QTest::newRow("exactly 12 pt") << rtfDocument("\\sl-240\\slmult0 x\\par") << u"line fixed 16"_s;
+    QTest::newRow("reset by pard") << rtfDocument("\\sl276\\slmult1 a\\par\\pard x\\par") << QString();
+    QTest::newRow("tab stops with kinds and leaders")
+        << rtfDocument("\\tx720\\tqr\\tldot\\tx5000\\tqc\\tx6000\\tqdec\\tlhyph\\tx7000 x\\par")
+        << u"tabs 48:0: 333.33:1:. 400:2: 466.67:3:-"_s;
+    QTest::newRow("a bar tab is no stop") << rtfDocument("\\tqr\\tb300\\tx600 x\\par") << u"tabs 40:0:"_s;
+    QTest::newRow("tabs kept to the next paragraph") << rtfDocument("\\tx720 a\\par x\\par") << u"tabs 48:0:"_s;
+    QTest::newRow("page break before") << rtfDocument("\\pagebb x\\par") << u"new page"_s;
+    QTest::newRow("page break") << rtfDocument("a\\page x\\par") << u"new page"_s;
+}
+
+void tst_RtfReader::spacingTabsAndBreaks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, format);
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QTextBlock block = document.begin();
+    while (block.isValid() && block.text() != u"x")
+        block = block.next();
+    QVERIFY(block.isValid());
+    const QTextBlockFormat found = block.blockFormat();
+    QStringList parts;
+    static const char *const kHeights[] = {"single", "proportional", "fixed", "minimum", "distance"};
+    if (found.hasProperty(QTextFormat::LineHeightType))
+        parts << u"line %1 %2"_s.arg(QLatin1StringView(kHeights[found.lineHeightType()])).arg(found.lineHeight());
+    if (!found.tabPositions().isEmpty()) {
+        QStringList tabs;
+        const QString leaders = found.stringProperty(TabLeaders);
+        for (qsizetype i = 0; i < found.tabPositions().size(); ++i) {
+            const QTextOption::Tab tab = found.tabPositions().at(i);
+            tabs << u"%1:%2:%3"_s.arg(QString::number(tab.position, 'f', 2).remove(QRegularExpression(u"\\.?0+$"_s)))
+                        .arg(int(tab.type)).arg(i < leaders.size() && !leaders.at(i).isSpace() ? QString(leaders.at(i)) : QString());
+        }
+        parts << u"tabs "_s + tabs.join(u' ');
+    }
+    if (found.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        parts << u"new page"_s;
+    QCOMPARE(parts.join(u", "), format);
+}
+
 void tst_RtfReader::text_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -454,7 +532,7 @@ void tst_RtfReader::text_data()
     QTest::newRow("symbols") << rtfDocument("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\-\\_")
                              << QStringList{ u"—–•‘’“”\u00A0\u00AD\u2011"_s };
     QTest::newRow("page and sect") << rtfDocument("a\\page b\\sect c") << QStringList{ u"a"_s, u"b"_s, u"c"_s };
-    QTest::newRow("hidden text") << rtfDocument("a{\\v hidden}b") << QStringList{ u"ab"_s };
+    QTest::newRow("hidden text") << rtfDocument("a{\\v hidden}b") << QStringList{ u"a\uFFFCb"_s };
     QTest::newRow("skipped destinations")
         << rtfDocument("{\\info{\\title T}}{\\*\\generator G;}{\\header H}{\\footer F}{\\stylesheet{\\s1 S;}}"
                        "{\\*\\unknown U{\\b nested}}{\\*\\bkmkstart B}{\\footnote N}x")
@@ -499,8 +577,9 @@ void tst_RtfReader::text_data()
             escapes += "\\'" + QByteArray::number(b, 16);
             bytes += char(b);
         }
-        QStringDecoder cp1252("windows-1252", QStringConverter::Flag::Stateless);
-        QTest::newRow("every 8-bit byte of 1252") << rtfDocument(escapes) << QStringList{ cp1252.decode(bytes) };
+        const auto cp1252 = rtf::makeCodePageDecoder(1252);
+        QVERIFY(cp1252);
+        QTest::newRow("every 8-bit byte of 1252") << rtfDocument(escapes) << QStringList{ cp1252->decode(bytes) };
     }
     QTest::newRow("bin past the end") << rtfDocument("a\\bin2000000000 xyz") << QStringList{ u"a"_s };
 }
@@ -803,6 +882,89 @@ void tst_RtfReader::mergedCells()
     QCOMPARE(cellText(table, 2, 0), u"a"_s);
 }
 
+// A full-width heading row over three columns, then a shorter row: the
+// table's columns are every row's edges, and each cell spans the columns
+// between its own.
+void tst_RtfReader::rowsWithTheirOwnCells()
+{
+    const QByteArray rtf = rtfDocument(
+        "\\trowd\\trgaph108\\trleft-108\\cellx9000\\pard\\intbl Heading\\cell\\row"
+        "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+        "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000\\pard\\intbl d\\cell e\\cell\\row\\pard after\\par");
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    const QList<QTextTable *> tables = tablesOf(document);
+    QCOMPARE(tables.size(), 1);
+    QTextTable *table = tables.first();
+    QCOMPARE(table->rows(), 3);
+    QCOMPARE(table->columns(), 3);
+    QCOMPARE(table->cellAt(0, 0).columnSpan(), 3);
+    QCOMPARE(cellText(table, 0, 0), u"Heading"_s);
+    QCOMPARE(cellText(table, 1, 2), u"c"_s);
+    QCOMPARE(cellText(table, 2, 1), u"e"_s);
+    QVERIFY(table->cellAt(2, 2).format().boolProperty(CellAbsent));
+    QVERIFY(!table->cellAt(2, 1).format().boolProperty(CellAbsent));
+    QCOMPARE(table->format().intProperty(TableLeft), -108);
+    QList<qreal> widths;
+    for (const QTextLength &length : table->format().columnWidthConstraints())
+        widths.append(length.rawValue());
+    QCOMPARE(widths, (QList<qreal>{3108 / 15.0, 200, 200}));
+    QCOMPARE(table->cellAt(1, 0).format().toTableCellFormat().leftPadding(), 7.2);
+    // No empty paragraph before a table that opens the document.
+    QVERIFY(!document.begin().blockFormat().boolProperty(KeptEmptyParagraph));
+    QVERIFY(QTextCursor(document.begin().next()).currentTable());
+}
+
+void tst_RtfReader::cellBorders_data()
+{
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QStringList>("sides"); // top, left, bottom, right of the cell: width colour Qt style
+
+    const QString none = u"-"_s;
+    QTest::newRow("none") << QByteArray("\\trowd\\cellx3000") << QStringList{none, none, none, none};
+    QTest::newRow("black hairlines, as Word writes them")
+        << QByteArray("\\trowd\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
+                      "\\clbrdrr\\brdrs\\brdrw10 \\cellx3000")
+        << QStringList(4, u"0.67 #000000 3"_s);
+    QTest::newRow("coloured, double, without a width")
+        << QByteArray("\\trowd\\clbrdrb\\brdrdb\\brdrcf1 \\cellx3000") << QStringList{none, none, u"0.07 #ff0000 4"_s, none};
+    QTest::newRow("explicitly none") << QByteArray("\\trowd\\clbrdrt\\brdrnone \\cellx3000") << QStringList{none, none, none, none};
+    QTest::newRow("the row's, where the cell has none")
+        << QByteArray("\\trowd\\trbrdrt\\brdrs\\brdrw15 \\trbrdrl\\brdrdot\\brdrw15 \\clbrdrl\\brdrdash\\brdrw30 \\cellx3000")
+        << QStringList{u"1 #000000 3"_s, u"2 #000000 2"_s, none, none};
+    QTest::newRow("paragraph borders are not the cell's")
+        << QByteArray("\\trowd\\cellx3000\\pard\\intbl\\brdrb\\brdrs\\brdrw10 ") << QStringList{none, none, none, none};
+}
+
+void tst_RtfReader::cellBorders()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QStringList, sides);
+    QTextDocument document;
+    QVERIFY(readRtf(rtfDocument(row + "\\pard\\intbl a\\cell\\row\\pard\\par"), &document));
+    const QList<QTextTable *> tables = tablesOf(document);
+    QCOMPARE(tables.size(), 1);
+    const QTextTableCellFormat cell = tables.first()->cellAt(0, 0).format().toTableCellFormat();
+    // Borders are the cells' own: the table draws none of its own.
+    QCOMPARE(tables.first()->format().border(), 0.0);
+    const struct { QTextFormat::Property width, brush, style; } kSides[] = {
+        {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderBrush, QTextFormat::TableCellTopBorderStyle},
+        {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellLeftBorderStyle},
+        {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderBrush, QTextFormat::TableCellBottomBorderStyle},
+        {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellRightBorderStyle}};
+    QStringList found;
+    for (const auto &side : kSides) {
+        if (!cell.hasProperty(side.width)) {
+            found << u"-"_s;
+            continue;
+        }
+        found << u"%1 %2 %3"_s.arg(QString::number(cell.doubleProperty(side.width), 'f', 2).remove(QRegularExpression(u"\\.?0+$"_s)))
+                     .arg(cell.brushProperty(side.brush).color().name())
+                     .arg(cell.intProperty(side.style));
+    }
+    QCOMPARE(found, sides);
+}
+
 static QList<Picture> picturesOf(const QTextDocument &document)
 {
     QList<Picture> pictures;
@@ -852,9 +1014,10 @@ void tst_RtfReader::pictures()
     QVERIFY(pictures[0].format.name() != pictures[1].format.name());
 }
 
-void tst_RtfReader::standInPictures()
+// WordPad's metafiles each wrap a bitmap: drawn, and kept as they came.
+// Word's PNG with its WMF fallback: the PNG alone.
+void tst_RtfReader::corpusMetafiles()
 {
-    // Three WordPad WMF pictures; then Word's PNG with its WMF fallback.
     const QByteArray wordpad = readBytes(m_corpus.filePath(u"wordpad-msftedit-wmf-pictures.rtf"_s));
     QTextDocument document;
     QVERIFY(readRtf(wordpad, &document));
@@ -865,7 +1028,8 @@ void tst_RtfReader::standInPictures()
         QVERIFY(raw.startsWith("{\\pict\\wmetafile8"));
         QVERIFY(raw.endsWith('}'));
         QVERIFY(wordpad.contains(raw));
-        QVERIFY(!QImage::fromData(picture.resource.toByteArray()).isNull());
+        QCOMPARE(picture.resource.typeId(), QMetaType::QImage);
+        QCOMPARE(picture.resource.value<QImage>().size(), QSize(134, 62));
         // The size is \picwgoal x \pichgoal, in pixels.
         const QRegularExpressionMatch goal = QRegularExpression(u"picwgoal(\\d+)\\\\pichgoal(\\d+)"_s).match(QString::fromLatin1(raw));
         QVERIFY(goal.hasMatch());
@@ -897,6 +1061,86 @@ void tst_RtfReader::standInPictures()
     pictures = picturesOf(document);
     QCOMPARE(pictures.size(), 1);
     QVERIFY(pictures[0].format.property(RawPicture).toByteArray().startsWith("{\\pict\\pngblip"));
+}
+
+static QImage twoPixels()
+{
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(1, 0, qRgb(0, 0, 255));
+    return image;
+}
+
+void tst_RtfReader::metafilePictures_data()
+{
+    QTest::addColumn<QByteArray>("pict");
+    QTest::addColumn<QImage>("drawn"); // null: the grey stand-in
+
+    const QImage two = twoPixels();
+    const auto group = [](const QByteArray &kind, const QByteArray &bytes) -> QByteArray {
+        return "{\\pict" + kind + "\\picwgoal300\\pichgoal150\r\n" + test::hexLines(bytes) + "}";
+    };
+    QTest::newRow("WMF, one bitmap filling the window")
+        << group("\\wmetafile8\\picw3528\\pich1764", test::wmfWithBitmaps({0, 0, 200, 100}, {{two, {0, 0, 200, 100}}})) << two;
+    QImage corner(4, 2, QImage::Format_ARGB32_Premultiplied);
+    corner.fill(Qt::transparent);
+    for (int y = 0; y < 2; ++y) {
+        corner.setPixel(2, y, qRgb(255, 0, 0));
+        corner.setPixel(3, y, qRgb(0, 0, 255));
+    }
+    QTest::newRow("WMF, a bitmap on the right half")
+        << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {{two, {100, 0, 100, 100}}})) << corner;
+    QTest::newRow("EMF") << group("\\emfblip", test::emfWithBitmap(two)) << two;
+    QTest::newRow("device-independent bitmap") << group("\\dibitmap0", test::packedDib(two)) << two;
+    QTest::newRow("WMF without a bitmap") << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {})) << QImage();
+    QTest::newRow("WMF cut short")
+        << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {{two, {0, 0, 200, 100}}}).chopped(20)) << QImage();
+    QTest::newRow("macintosh picture") << group("\\macpict", test::packedDib(two)) << QImage();
+}
+
+// What can be drawn of a metafile is shown, and the group is kept as it came.
+void tst_RtfReader::metafilePictures()
+{
+    QFETCH(QByteArray, pict);
+    QFETCH(QImage, drawn);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtfDocument("a" + pict + "b"), &document));
+    const QList<Picture> pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(pictures[0].format.property(RawPicture).toByteArray(), pict);
+    QCOMPARE(pictures[0].format.width(), 20.0);
+    QCOMPARE(pictures[0].format.height(), 10.0);
+    if (drawn.isNull()) {
+        const QImage standIn = QImage::fromData(pictures[0].resource.toByteArray());
+        QCOMPARE(standIn.size(), QSize(8, 8));
+        QCOMPARE(standIn.pixelColor(4, 4), QColor(0xD0, 0xD0, 0xD0));
+        return;
+    }
+    QCOMPARE(pictures[0].resource.typeId(), QMetaType::QImage);
+    const QImage image = pictures[0].resource.value<QImage>().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), drawn.size());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixelColor(x, y), drawn.convertToFormat(QImage::Format_ARGB32).pixelColor(x, y));
+    }
+}
+
+// Hidden text stays, in objects that nothing draws, in the format it had.
+void tst_RtfReader::hiddenText()
+{
+    QTextDocument document;
+    QVERIFY(readRtf(rtfDocument("a{\\v hidden {\\b bold}}b{\\v\\pict\\pngblip 00}\\par"), &document));
+    QCOMPARE(document.begin().text(), u"a\uFFFC\uFFFCb"_s);
+    QStringList found;
+    for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.objectType() == HiddenTextObject)
+            found << format.stringProperty(HiddenText) + (format.fontWeight() == QFont::Bold ? u" (bold)"_s : QString());
+    }
+    QCOMPARE(found, (QStringList{u"hidden "_s, u"bold (bold)"_s}));
+    // The paragraph mark is not hidden.
+    QCOMPARE(document.begin().charFormat().objectType(), int(QTextFormat::NoObject));
 }
 
 void tst_RtfReader::hyperlinks_data()

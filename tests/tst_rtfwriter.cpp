@@ -1,6 +1,7 @@
 #include "clipboardpayload.h"
 #include "picturedata.h"
 #include "rtfreader.h"
+#include "rtfvocabulary.h"
 #include "rtfwriter.h"
 #include "testfiles.h"
 #include "textmodel.h"
@@ -144,14 +145,16 @@ private:
             parts << u"bold"_s;
         if (format.fontItalic())
             parts << u"italic"_s;
-        const auto underline = format.hasProperty(QTextFormat::TextUnderlineStyle)
-                                   ? format.underlineStyle()
-                                   : (format.fontUnderline() ? QTextCharFormat::SingleUnderline
-                                                             : QTextCharFormat::NoUnderline);
-        if (underline != QTextCharFormat::NoUnderline)
-            parts << u"underline%1"_s.arg(int(underline));
+        if (rtfUnderline(format) != RtfUnderline::None)
+            parts << u"underline%1"_s.arg(int(rtfUnderline(format)));
         if (format.fontStrikeOut())
             parts << u"strike"_s;
+        if (format.fontCapitalization() != QFont::MixedCase)
+            parts << u"capitals%1"_s.arg(int(format.fontCapitalization()));
+        if (format.fontLetterSpacingType() == QFont::AbsoluteSpacing && format.fontLetterSpacing() != 0)
+            parts << u"spacing %1"_s.arg(format.fontLetterSpacing());
+        if (format.objectType() == HiddenTextObject)
+            parts << u"hidden "_s + format.stringProperty(HiddenText);
         if (format.verticalAlignment() != QTextCharFormat::AlignNormal)
             parts << u"vertical%1"_s.arg(int(format.verticalAlignment()));
         if (format.hasProperty(QTextFormat::ForegroundBrush))
@@ -185,6 +188,15 @@ private:
                         .arg(cell.row()).arg(cell.column());
             if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
                 line += u" spanning %1x%2"_s.arg(cell.rowSpan()).arg(cell.columnSpan());
+            // The borders drawn.
+            for (const CellBorder &border : cellBorders(cell.format().toTableCellFormat(), table->format())) {
+                if (border)
+                    line += u" border %1 %2 %3"_s.arg(border.width).arg(border.style).arg(border.colour.value_or(Qt::black).name());
+                else
+                    line += u" no border"_s;
+            }
+            if (table->format().hasProperty(TableLeft))
+                line += u" from %1"_s.arg(table->format().intProperty(TableLeft));
         }
         const QTextBlockFormat format = block.blockFormat();
         if (const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
@@ -198,6 +210,12 @@ private:
             line += u" spacing %1 %2"_s.arg(format.topMargin()).arg(format.bottomMargin());
         if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             line += u" new page"_s;
+        if (format.hasProperty(QTextFormat::LineHeightType))
+            line += u" line height %1 %2"_s.arg(format.lineHeightType()).arg(format.lineHeight());
+        for (const QTextOption::Tab &tab : format.tabPositions())
+            line += u" tab %1 %2"_s.arg(tab.position).arg(int(tab.type));
+        if (format.hasProperty(TabLeaders))
+            line += u" leaders '%1'"_s.arg(format.stringProperty(TabLeaders));
         if (const QTextList *list = block.textList()) {
             const QTextListFormat listFormat = list->format();
             const int start = listFormat.hasProperty(ListStart) ? listFormat.intProperty(ListStart) : 1;
@@ -531,6 +549,96 @@ void pictures(QTextDocument *document)
     insertPicture(document, u"standin"_s, encoded("PNG", {8, 8}, Qt::gray), metafile);
 }
 
+void underlineKinds(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    for (int kind = int(RtfUnderline::Single); kind <= int(RtfUnderline::DoubleWave); ++kind) {
+        cursor.insertText(u"underlined %1 "_s.arg(kind), charFormat([kind](auto &f) { setRtfUnderline(f, RtfUnderline(kind)); }));
+    }
+}
+
+void capitalsAndSpacing(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"capitals "_s, charFormat([](auto &f) { f.setFontCapitalization(QFont::AllUppercase); }));
+    cursor.insertText(u"small capitals "_s, charFormat([](auto &f) { f.setFontCapitalization(QFont::SmallCaps); }));
+    cursor.insertText(u"spaced"_s, charFormat([](auto &f) {
+        f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        f.setFontLetterSpacing(2);
+    }));
+}
+
+void hiddenText(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"shown "_s);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), charFormat([](auto &f) {
+        f.setObjectType(HiddenTextObject);
+        f.setProperty(HiddenText, u"hidden"_s);
+        f.setFontItalic(true);
+    }));
+    cursor.insertText(u" shown"_s);
+}
+
+void lineSpacingAndTabs(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    QTextBlockFormat format;
+    format.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(format);
+    cursor.insertText(u"one and fifteen"_s);
+    format.setLineHeight(20, QTextBlockFormat::MinimumHeight);
+    cursor.insertBlock(format);
+    cursor.insertText(u"at least"_s);
+    format.setLineHeight(16, QTextBlockFormat::FixedHeight);
+    cursor.insertBlock(format);
+    cursor.insertText(u"exactly"_s);
+    format = {};
+    format.setTabPositions({QTextOption::Tab(96, QTextOption::LeftTab), QTextOption::Tab(400, QTextOption::RightTab)});
+    format.setProperty(TabLeaders, u" ."_s);
+    cursor.insertBlock(format);
+    cursor.insertText(u"Nom\tDUPONT\t12"_s);
+}
+
+void tableBorders(QTextDocument *document)
+{
+    QTextCursor cursor = endOf(document);
+    cursor.insertText(u"before"_s);
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setCellPadding(0);
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 100), QTextLength(QTextLength::FixedLength, 100)});
+    format.setProperty(TableLeft, -108);
+    QTextTable *table = cursor.insertTable(2, 2, format);
+    table->mergeCells(0, 0, 1, 2);
+    QTextTableCellFormat lined;
+    lined.setTopBorder(10 / 15.0);
+    lined.setTopBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    lined.setTopBorderBrush(Qt::black);
+    lined.setBottomBorder(2);
+    lined.setBottomBorderStyle(QTextFrameFormat::BorderStyle_Double);
+    lined.setBottomBorderBrush(Qt::red);
+    lined.setLeftPadding(7.2);
+    lined.setRightPadding(7.2);
+    table->cellAt(0, 0).setFormat(lined);
+    table->cellAt(0, 0).firstCursorPosition().insertText(u"heading"_s);
+    table->cellAt(1, 0).firstCursorPosition().insertText(u"no border"_s);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(u"after"_s);
+}
+
+void metafilePicture(QTextDocument *document)
+{
+    QImage drawn(2, 1, QImage::Format_RGB32);
+    drawn.fill(Qt::blue);
+    QTextImageFormat metafile;
+    metafile.setProperty(RawPicture, QByteArray("{\\pict\\wmetafile8\\picwgoal300\\pichgoal150 0100090000}"));
+    metafile.setWidth(20);
+    metafile.setHeight(10);
+    endOf(document).insertText(u"logo "_s);
+    insertPicture(document, u"logo"_s, drawn, metafile);
+}
+
 void links(QTextDocument *document)
 {
     QTextCursor cursor = endOf(document);
@@ -549,9 +657,10 @@ void links(QTextDocument *document)
 
 void everything(QTextDocument *document)
 {
-    for (const DocumentBuilder part : {plainText, fontsAndSizes, characterStyles, colours, alignments,
-                                       indentsAndSpacing, bulletLists, numberedLists, nestedLists, table,
-                                       pictures, links}) {
+    for (const DocumentBuilder part : {plainText, fontsAndSizes, characterStyles, underlineKinds,
+                                       capitalsAndSpacing, hiddenText, colours, alignments, indentsAndSpacing,
+                                       lineSpacingAndTabs, bulletLists, numberedLists, nestedLists, table,
+                                       tableBorders, pictures, links}) {
         if (!document->isEmpty())
             endOf(document).insertBlock(QTextBlockFormat(), QTextCharFormat());
         part(document);
@@ -569,6 +678,8 @@ private Q_SLOTS:
     void escaping_data();
     void escaping();
     void sevenBitOutput();
+    void eastAsianText();
+    void codePage1252();
     void fontNames_data();
     void fontNames();
     void characterFormats_data();
@@ -580,10 +691,13 @@ private Q_SLOTS:
     void paragraphFormats_data();
     void paragraphFormats();
     void emptyParagraphsKeepTheirMark();
+    void hiddenText();
     void bulletList();
     void numberedLists();
     void table();
     void mergedCells();
+    void tablesWrittenBack_data();
+    void tablesWrittenBack();
     void pictures_data();
     void pictures();
     void rawPicture_data();
@@ -621,8 +735,8 @@ void tst_RtfWriter::escaping_data()
     QTest::newRow("cp1252 above 0x7f") << u"€ œ ’ … Ÿ"_s
                                        << QByteArray("\\'80 \\'9c \\'92 \\'85 \\'9f");
     QTest::newRow("C1 control, not cp1252") << u"\u0081"_s << QByteArray("\\u129?");
-    QTest::newRow("outside cp1252") << u"ćД中"_s << QByteArray("\\u263?\\u1044?\\u20013?");
-    QTest::newRow("above 32767 is negative") << u"\uff21\ufffd"_s << QByteArray("\\u-223?\\u-3?");
+    QTest::newRow("outside cp1252") << u"ćДα"_s << QByteArray("\\u263?\\u1044?\\u945?");
+    QTest::newRow("above 32767 is negative") << u"\ue000\ufffd"_s << QByteArray("\\u-8192?\\u-3?");
     QTest::newRow("surrogate pair") << u"\U0001F600!"_s << QByteArray("\\u-10179?\\u-8704?!");
     QTest::newRow("digit after escape") << u"é1"_s << QByteArray("\\'e91");
     QTest::newRow("leading blank kept") << u" x"_s << QByteArray(" x");
@@ -640,6 +754,45 @@ void tst_RtfWriter::escaping()
     const QByteArray output = writeRtf(*document);
     QCOMPARE(bodyOf(output), "\\pard\\plain{\\f0\\fs24 " + rtf + "}\\f0\\fs24\\par\r\n");
     QVERIFY(isBalanced(output));
+}
+
+// The formats of East Asian text name their font for those characters too,
+// which is what LibreOffice and Word draw them in; other formats do not.
+// However Qt split the text, the same bytes.
+void tst_RtfWriter::eastAsianText()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    cursor.insertText(u"中文 "_s);
+    cursor.insertText(u"x"_s); // another fragment, the same format
+    cursor.insertBlock();
+    cursor.insertText(u"plain ｗｉｄｅ"_s);
+    cursor.insertBlock();
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.insertText(u"latin"_s, bold);
+    const QByteArray body = bodyOf(writeRtf(*document));
+    QCOMPARE(body, "\\pard\\plain{\\f0\\fs24\\dbch\\f0 \\u20013?\\u25991? x}\\f0\\fs24\\dbch\\f0\\par\r\n"
+                   "\\pard\\plain{\\f0\\fs24\\dbch\\f0 plain \\u-169?\\u-183?\\u-188?\\u-187?}\\f0\\fs24\\dbch\\f0\\par\r\n"
+                   "\\pard\\plain{\\f0\\fs24\\b latin}\\f0\\fs24\\dbch\\f0\\par\r\n");
+}
+
+// The shared code page: every byte decodes to a character that encodes back
+// to it, and no other character encodes.
+void tst_RtfWriter::codePage1252()
+{
+    for (int b = 0; b < 256; ++b)
+        QCOMPARE(windows1252Byte(windows1252Char(uchar(b)).unicode()), b);
+    int encoded = 0;
+    for (int c = 0; c < 0x10000; ++c) {
+        const int b = windows1252Byte(char16_t(c));
+        if (b < 0)
+            continue;
+        ++encoded;
+        QCOMPARE(windows1252Char(uchar(b)).unicode(), char16_t(c));
+    }
+    QCOMPARE(encoded, 256);
+    QCOMPARE(decodeWindows1252("\x80\x9c\x81 \xe9"), u"€œ\u0081 é"_s);
 }
 
 void tst_RtfWriter::sevenBitOutput()
@@ -715,6 +868,35 @@ void tst_RtfWriter::characterFormats_data()
     QTest::newRow("dotted underline") << format << QByteArray("\\f0\\fs24\\uld") << QByteArray();
     format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
     QTest::newRow("wave underline") << format << QByteArray("\\f0\\fs24\\ulwave") << QByteArray();
+    // Underlines that Qt draws as its nearest style keep their own kind.
+    for (const auto &[kind, keyword] : {std::pair{RtfUnderline::Double, "\\uldb"}, {RtfUnderline::Thick, "\\ulth"},
+                                        {RtfUnderline::Words, "\\ulw"}, {RtfUnderline::ThickDash, "\\ulthdash"},
+                                        {RtfUnderline::DoubleWave, "\\ululdbwave"}}) {
+        format = {};
+        setRtfUnderline(format, kind);
+        QTest::addRow("underline %s", keyword + 1) << format << QByteArray("\\f0\\fs24") + keyword << QByteArray();
+    }
+    // A kind that no longer agrees with the style (the user chose another) gives way to it.
+    setRtfUnderline(format, RtfUnderline::Double);
+    format.setUnderlineStyle(QTextCharFormat::DotLine);
+    QTest::newRow("underline restyled") << format << QByteArray("\\f0\\fs24\\uld") << QByteArray();
+    format.setFontUnderline(false);
+    QTest::newRow("underline removed") << format << QByteArray("\\f0\\fs24") << QByteArray();
+
+    format = {};
+    format.setFontCapitalization(QFont::AllUppercase);
+    QTest::newRow("capitals") << format << QByteArray("\\f0\\fs24\\caps") << QByteArray();
+    format.setFontCapitalization(QFont::SmallCaps);
+    QTest::newRow("small capitals") << format << QByteArray("\\f0\\fs24\\scaps") << QByteArray();
+    format = {};
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(2);
+    QTest::newRow("spacing") << format << QByteArray("\\f0\\fs24\\expndtw30") << QByteArray();
+    format.setFontLetterSpacing(-0.8);
+    QTest::newRow("condensed") << format << QByteArray("\\f0\\fs24\\expndtw-12") << QByteArray();
+    format.setFontLetterSpacingType(QFont::PercentageSpacing);
+    format.setFontLetterSpacing(110);
+    QTest::newRow("spacing in percent, which RTF has not") << format << QByteArray("\\f0\\fs24") << QByteArray();
 
     format = {};
     format.setFontStrikeOut(true);
@@ -759,7 +941,10 @@ void tst_RtfWriter::characterFormats_data()
     format.setFontWeight(QFont::Bold);
     format.setFontPointSize(14);
     format.setFontFamilies({u"Courier New"_s});
-    QTest::newRow("all, canonical order") << format << QByteArray("\\f1\\fs28\\b\\i\\ul\\strike\\super\\cf1\\highlight2")
+    format.setFontCapitalization(QFont::SmallCaps);
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(1);
+    QTest::newRow("all, canonical order") << format << QByteArray("\\f1\\fs28\\b\\i\\ul\\strike\\scaps\\expndtw15\\super\\cf1\\highlight2")
                                           << QByteArray("\\red255\\green0\\blue0;\\red0\\green255\\blue0;");
 }
 
@@ -883,6 +1068,24 @@ void tst_RtfWriter::paragraphFormats_data()
     format.setAlignment(Qt::AlignRight);
     format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     QTest::newRow("new page") << format << QByteArray("\\qr\\page");
+
+    format = {};
+    format.setLineHeight(115, QTextBlockFormat::ProportionalHeight);
+    QTest::newRow("line spacing 1.15") << format << QByteArray("\\sl276\\slmult1");
+    format.setLineHeight(20, QTextBlockFormat::MinimumHeight);
+    QTest::newRow("line spacing at least") << format << QByteArray("\\sl300\\slmult0");
+    format.setLineHeight(16, QTextBlockFormat::FixedHeight);
+    QTest::newRow("line spacing exactly") << format << QByteArray("\\sl-240\\slmult0");
+    format.setLineHeight(4, QTextBlockFormat::LineDistanceHeight);
+    QTest::newRow("added line distance, which RTF has not") << format << QByteArray();
+
+    format = {};
+    format.setTabPositions({QTextOption::Tab(96, QTextOption::LeftTab), QTextOption::Tab(200, QTextOption::RightTab),
+                            QTextOption::Tab(300, QTextOption::CenterTab), QTextOption::Tab(400, QTextOption::DelimiterTab, u'.')});
+    QTest::newRow("tab stops") << format << QByteArray("\\tx1440\\tqr\\tx3000\\tqc\\tx4500\\tqdec\\tx6000");
+    format.setProperty(TabLeaders, u" .-="_s);
+    QTest::newRow("tab stops with leaders")
+        << format << QByteArray("\\tx1440\\tqr\\tldot\\tx3000\\tqc\\tlhyph\\tx4500\\tqdec\\tleq\\tx6000");
 }
 
 void tst_RtfWriter::paragraphFormats()
@@ -914,8 +1117,25 @@ void tst_RtfWriter::emptyParagraphsKeepTheirMark()
 
     const auto empty = newDocument();
     QCOMPARE(writeRtf(*empty),
-             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}{\\colortbl;}\r\n"
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}{\\colortbl;}\\dntblnsbdb\r\n"
              "\\pard\\plain\\f0\\fs24\\par\r\n}");
+}
+
+// Hidden text is written back as it was read: a hidden group in its format.
+void tst_RtfWriter::hiddenText()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    cursor.insertText(u"a"_s);
+    QTextCharFormat hidden;
+    hidden.setObjectType(HiddenTextObject);
+    hidden.setProperty(HiddenText, u"caché {x}"_s);
+    hidden.setFontWeight(QFont::Bold);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), hidden);
+    cursor.insertText(u"b"_s, QTextCharFormat());
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    QCOMPARE(bodyOf(rtf), "\\pard\\plain{\\f0\\fs24 a}{\\f0\\fs24\\b\\v cach\\'e9 \\{x\\}}{\\f0\\fs24 b}\\f0\\fs24\\par\r\n");
 }
 
 void tst_RtfWriter::bulletList()
@@ -938,15 +1158,15 @@ void tst_RtfWriter::bulletList()
     const QByteArray rtf = writeRtf(*document);
     QVERIFY(isBalanced(rtf));
     QVERIFY(rtf.contains("{\\f1\\fnil\\fcharset2 Symbol;}"));
-    // Word's list table, the list override, then both items with the
-    // older numbering and its label.
+    // Word's list table, the list override, then both items with their
+    // label and the older numbering, before Word's list, which overrides it.
     QVERIFY(rtf.contains("{\\*\\listtable{\\list\\listtemplateid1\\listsimple1{\\listlevel\\levelnfc23\\leveljc0"
                          "\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}"));
     QCOMPARE(rtf.count("{\\listlevel"), 1);
     QVERIFY(rtf.contains("{\\listname ;}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1"
                          "\\listoverridecount0\\ls1}}"));
-    const QByteArray itemStart = "\\pard\\plain\\ls1\\ilvl0\\fi-360\\li720{\\pntext\\f1 \\'b7\\tab}"
-                                 "{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb \\'b7}}";
+    const QByteArray itemStart = "\\pard\\plain{\\pntext\\f1 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb \\'b7}}"
+                                 "\\ls1\\ilvl0\\fi-360\\li720";
     QVERIFY(bodyOf(rtf).contains(QByteArray(itemStart + "{\\f0\\fs24 one}\\f0\\fs24\\par\r\n" + itemStart + "{\\f0\\fs24 two}")));
     QVERIFY(bodyOf(rtf).startsWith("\\pard\\plain{\\f0\\fs24 intro}"));
 }
@@ -979,12 +1199,13 @@ void tst_RtfWriter::numberedLists()
     const QByteArray rtf = writeRtf(*document);
     const QByteArray body = bodyOf(rtf);
     QVERIFY(isBalanced(rtf));
-    QVERIFY(body.contains("\\ls1\\ilvl0\\fi-360\\li600{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0"
-                          "\\pnstart1\\pndec{\\pntxta .}}{\\f0\\fs24 a}"));
-    QVERIFY(body.contains("{\\pntext\\f0 2.\\tab}"));
-    QVERIFY(body.contains("\\ls2\\ilvl1\\fi-360\\li600{\\pntext\\f0 (III\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0"
-                          "\\pnindent0\\pnstart3\\pnucrm{\\pntxtb (}{\\pntxta \\'3b)}}{\\f0\\fs24 c}"));
-    QVERIFY(body.contains("{\\pntext\\f0 (IV\\'3b)\\tab}"));
+    // Each item starts the older numbering at its own number.
+    QVERIFY(body.contains("{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta .}}"
+                          "\\ls1\\ilvl0\\fi-360\\li600{\\f0\\fs24 a}"));
+    QVERIFY(body.contains("{\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart2\\pndec"));
+    QVERIFY(body.contains("{\\pntext\\f0 (III\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart3\\pnucrm"
+                          "{\\pntxtb (}{\\pntxta \\'3b)}}\\ls2\\ilvl1\\fi-360\\li600{\\f0\\fs24 c}"));
+    QVERIFY(body.contains("{\\pntext\\f0 (IV\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart4\\pnucrm"));
     // Level 1 of the second list: "(" + number + ";)", three characters around it.
     QVERIFY(rtf.contains("{\\listlevel\\levelnfc1\\leveljc0\\levelfollow0\\levelstartat3{\\leveltext\\'04(\\'01\\'3b);}"
                          "{\\levelnumbers\\'02;}\\fi-360\\li1440}"));
@@ -1043,13 +1264,71 @@ void tst_RtfWriter::mergedCells()
     QVERIFY(isBalanced(rtf));
     QVERIFY(!rtf.contains("\\clbrdr"));
     const QList<QByteArray> rows = bodyOf(rtf).split('\n');
-    // Qt keeps an empty paragraph before a table at the start.
-    QCOMPARE(rows.at(0), "\\pard\\plain\\f0\\fs24\\par\r");
-    QCOMPARE(rows.at(1), "\\trowd\\trgaph108\\clvmgf\\clmgf\\cellx3024\\clvmgf\\clmrg\\cellx6047\\cellx9071\r");
-    QVERIFY(rows.at(2).startsWith("\\pard\\plain\\intbl{\\f0\\fs24 big}"));
-    QCOMPARE(rows.at(3), "\\pard\\plain\\intbl\\cell\r");
-    QVERIFY(rtf.contains("\\trowd\\trgaph108\\clvmrg\\clmgf\\cellx3024\\clvmrg\\clmrg\\cellx6047\\cellx9071"));
-    QCOMPARE(rtf.count("\\cell\r\n"), 9);
+    // The empty block that Qt keeps before a table opening the document is
+    // no paragraph; a cell that spans columns is one cell, as Word writes it.
+    QCOMPARE(rows.at(0), "\\trowd\\trgaph108\\clvmgf\\cellx6047\\cellx9071\r");
+    QVERIFY(rows.at(1).startsWith("\\pard\\plain\\intbl{\\f0\\fs24 big}"));
+    QCOMPARE(rows.at(2), "\\pard\\plain\\intbl\\f0\\fs24\\cell\r");
+    QCOMPARE(rows.at(4), "\\trowd\\trgaph108\\clvmrg\\cellx6047\\cellx9071\r");
+    QCOMPARE(rows.at(5), "\\pard\\plain\\intbl\\cell\r");
+    QCOMPARE(rtf.count("\\cell\r\n"), 7);
+}
+
+void tst_RtfWriter::tablesWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("rows"); // the row definitions written, in order
+    QTest::addColumn<QByteArray>("bodyStart");
+
+    const QByteArray header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}";
+    const QByteArray black = "\\brdrs\\brdrw10\\brdrcf1 ";
+    QTest::newRow("borderless, to the left of the margin")
+        << header + "\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row\\pard after\\par}"
+        << QByteArrayList{"\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx6000"} << QByteArray("\\trowd");
+    QTest::newRow("black, thin")
+        << header + "\\trowd\\trgaph70\\clbrdrt" + black + "\\clbrdrl" + black + "\\clbrdrb" + black + "\\clbrdrr" + black
+               + "\\cellx3000\\pard\\intbl a\\cell\\row\\pard\\par}"
+        << QByteArrayList{"\\trowd\\trgaph70\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrs\\brdrw10\\brdrcf1"
+                          "\\clbrdrb\\brdrs\\brdrw10\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf1\\cellx3000"}
+        << QByteArray("\\trowd");
+    QTest::newRow("row borders, red and dotted")
+        << header + "\\trowd\\trbrdrb\\brdrdot\\brdrw20\\brdrcf2 \\cellx3000\\pard\\intbl a\\cell\\row\\pard\\par}"
+        << QByteArrayList{"\\trowd\\trgaph0\\clbrdrb\\brdrdot\\brdrw20\\brdrcf1\\cellx3000"} << QByteArray("\\trowd");
+    QTest::newRow("a heading over three columns")
+        << header + "\\trowd\\cellx9000\\pard\\intbl heading\\cell\\row"
+                    "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard\\par}"
+        << QByteArrayList{"\\trowd\\trgaph0\\cellx9000", "\\trowd\\trgaph0\\cellx3000\\cellx6000\\cellx9000"}
+        << QByteArray("\\trowd");
+    QTest::newRow("a shorter row, and one that starts further right")
+        << header + "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row"
+                    "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl c\\cell d\\cell e\\cell\\row"
+                    "\\trowd\\trleft3000\\cellx6000\\pard\\intbl f\\cell\\row\\pard\\par}"
+        << QByteArrayList{"\\trowd\\trgaph0\\cellx3000\\cellx6000", "\\trowd\\trgaph0\\cellx3000\\cellx6000\\cellx9000",
+                          "\\trowd\\trgaph0\\trleft3000\\cellx6000"}
+        << QByteArray("\\trowd");
+    QTest::newRow("an empty paragraph before the table")
+        << header + "\\par\\trowd\\cellx3000\\pard\\intbl a\\cell\\row\\pard\\par}"
+        << QByteArrayList{"\\trowd\\trgaph0\\cellx3000"} << QByteArray("\\pard\\plain\\f0\\fs24\\par\r\n\\trowd");
+}
+
+// Tables read and written again keep their rows' own cells, their borders
+// (or none), and their place.
+void tst_RtfWriter::tablesWrittenBack()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, rows);
+    QFETCH(QByteArray, bodyStart);
+
+    auto document = newDocument();
+    QVERIFY(readRtf(rtf, document.get()));
+    const QByteArray written = writeRtf(*document);
+    QByteArrayList found;
+    for (const QByteArray &line : bodyOf(written).split('\n')) {
+        if (line.startsWith("\\trowd"))
+            found << line.chopped(1);
+    }
+    QCOMPARE(found, rows);
+    QVERIFY2(bodyOf(written).startsWith(bodyStart), written.constData());
 }
 
 void tst_RtfWriter::pictures_data()
@@ -1150,6 +1429,12 @@ void tst_RtfWriter::roundTrip_data()
     QTest::newRow("fonts and sizes") << DocumentBuilder(documents::fontsAndSizes);
     QTest::newRow("character styles") << DocumentBuilder(documents::characterStyles);
     QTest::newRow("underline styles") << DocumentBuilder(documents::underlineStyles);
+    QTest::newRow("underline kinds") << DocumentBuilder(documents::underlineKinds);
+    QTest::newRow("capitals and spacing") << DocumentBuilder(documents::capitalsAndSpacing);
+    QTest::newRow("hidden text") << DocumentBuilder(documents::hiddenText);
+    QTest::newRow("line spacing and tabs") << DocumentBuilder(documents::lineSpacingAndTabs);
+    QTest::newRow("table borders") << DocumentBuilder(documents::tableBorders);
+    QTest::newRow("metafile picture") << DocumentBuilder(documents::metafilePicture);
     QTest::newRow("colours") << DocumentBuilder(documents::colours);
     QTest::newRow("alignments") << DocumentBuilder(documents::alignments);
     QTest::newRow("indents and spacing") << DocumentBuilder(documents::indentsAndSpacing);
@@ -1180,7 +1465,6 @@ void tst_RtfWriter::roundTrip()
     QVERIFY(readRtf(rtf, read.get()));
     // What the reader does not keep yet; each row shows it.
     QCOMPARE(read->toRawText(), document->toRawText());
-    QEXPECT_FAIL("underline styles", "the reader reads every underline style as a single line", Abort);
     QCOMPARE(Snapshot::of(*read), Snapshot::of(*document));
     QCOMPARE(writeRtf(*read), rtf);
 }
@@ -1242,9 +1526,9 @@ void tst_RtfWriter::clipboardPayload()
     const QString html = payload->html();
     QVERIFY(!html.contains(u"<b>x</b>"_s));
     QVERIFY(html.contains(u"&lt;b&gt;x&lt;/b&gt; &amp;amp;"_s));
-    QVERIFY(!html.contains(u"style=\"\" style="_s));
-    // The default font reaches what a web page keeps of a paste: the body's content.
-    QVERIFY(html.contains(u"<div style=\" font-family:'Arial'; font-size:12pt;"_s));
+    // The default font, with its generic family, reaches what a web page
+    // keeps of a paste: the body's content.
+    QVERIFY(html.contains(u"<body><div style=\"font-family:'Arial', sans-serif; font-size:12pt;\">"_s));
 
     QTextDocument pasted;
     pasted.setHtml(html);

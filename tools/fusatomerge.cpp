@@ -146,20 +146,29 @@ int main(int argc, char *argv[])
     }
     file.close();
 
-    QTextDocument document;
-    if (!loadRichText(bytes, &document)) {
+    // The template as the window's editor holds it, and the letter as its
+    // preview does: the same font, the same merge.
+    QTextDocument templateDocument;
+    templateDocument.setDefaultFont(letterFont());
+    if (!loadRichText(bytes, &templateDocument)) {
         printError(u"« %1 » : %2"_s.arg(templatePath, loadErrorMessage()));
         return Failure;
     }
     FieldTable fields;
     fields.setEntries(fieldArgument.isEmpty() ? defaultFieldEntries() : fieldEntries(fieldArgument));
-    mergeFields(&document, fields);
+    QTextDocument letter;
+    letter.setDefaultFont(letterFont());
+    const LetterResult merged = mergeLetter(templateDocument, &letter, fields);
+    if (!merged) {
+        printError(u"« %1 » : %2"_s.arg(templatePath, merged.errorMessage));
+        return Failure;
+    }
 
     QByteArray output;
     if (format == u"rtf") {
-        output = writeRtf(document);
+        output = writeRtf(letter);
     } else {
-        const std::unique_ptr<QMimeData> payload(createClipboardPayload(document));
+        const std::unique_ptr<QMimeData> payload(createClipboardPayload(letter));
         output = payload->data(format == u"html" ? u"text/html"_s : u"text/plain"_s);
     }
 

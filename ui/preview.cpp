@@ -4,8 +4,6 @@
 #include "fieldtable.h"
 #include "merge.h"
 #include "platform.h"
-#include "richtextio.h"
-#include "rtfwriter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -98,27 +96,15 @@ void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document)
         delete previous;
 }
 
-static bool loadCopyOf(const QTextDocument &source, QTextDocument *destination, QString *errorMessage)
-{
-    const QByteArray rtf = writeRtf(source);
-    if (rtf.isEmpty()) {
-        if (errorMessage)
-            *errorMessage = saveErrorMessage();
-        return false;
-    }
-    if (!loadRichText(rtf, destination)) {
-        if (errorMessage)
-            *errorMessage = loadErrorMessage();
-        return false;
-    }
-    return true;
-}
-
 bool CopyRichText(const QTextEdit &source, QTextEdit *destination, QString *errorMessage)
 {
     std::unique_ptr<QTextDocument> copy = newDocumentFor(*destination);
-    if (!loadCopyOf(*source.document(), copy.get(), errorMessage))
+    const CopyResult copied = copyThroughRtf(*source.document(), copy.get());
+    if (!copied) {
+        if (errorMessage)
+            *errorMessage = copied.errorMessage;
         return false;
+    }
     installDocument(destination, std::move(copy));
     return true;
 }
@@ -150,18 +136,16 @@ PreviewResult mergePreview(const QTextDocument &templateDocument, const QTextDoc
     PreviewResult result;
     auto document = std::make_unique<QTextDocument>();
     copyDocumentSettings(current, document.get());
-    MergeResult merge;
-    if (loadCopyOf(templateDocument, document.get(), &result.errorMessage)) {
-        merge = mergeFields(document.get(), fields, beforeFirstReplacement);
-        if (!merge)
-            result.errorMessage = focusErrorMessage();
-    }
+    const LetterResult letter = mergeLetter(templateDocument, document.get(), fields, beforeFirstReplacement);
+    result.errorMessage = !letter.errorMessage.isEmpty() ? letter.errorMessage
+                          : !letter.merge                ? focusErrorMessage()
+                                                         : QString();
     if (!result.errorMessage.isEmpty()) {
         result.ok = false;
         document = std::make_unique<QTextDocument>();
         copyDocumentSettings(current, document.get());
     } else {
-        result.replacements = merge.replacements;
+        result.replacements = letter.merge.replacements;
     }
     *merged = std::move(document);
     return result;

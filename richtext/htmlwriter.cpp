@@ -1,0 +1,552 @@
+#include "htmlwriter.h"
+
+#include "picturedata.h"
+#include "rtfvocabulary.h"
+#include "textmodel.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace fusato {
+
+namespace {
+
+// Lengths and sizes with at most two decimals, the same on every machine.
+QString number(qreal value)
+{
+    return QString::number(qRound(value * 100) / 100.0, 'g', 10);
+}
+
+QString colourName(const QColor &colour)
+{
+    return colour.name(QColor::HexRgb);
+}
+
+// Text as HTML: markup characters escaped, line breaks as <br>.
+void appendEscaped(QString &out, QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        case 0x2028: out += u"<br>"; break;
+        case 0x00AD: out += u"&shy;"; break;
+        default: out += c;
+        }
+    }
+}
+
+QString escaped(QStringView text)
+{
+    QString out;
+    appendEscaped(out, text);
+    return out;
+}
+
+// The generic family to fall back on: the font table's kind of family, else
+// what the usual Windows fonts are.
+QString genericFamily(const QString &family, QFont::StyleHint hint)
+{
+    switch (hint) {
+    case QFont::Serif: return u"serif"_s;
+    case QFont::SansSerif: return u"sans-serif"_s;
+    case QFont::TypeWriter: case QFont::Monospace: return u"monospace"_s;
+    case QFont::Cursive: return u"cursive"_s;
+    case QFont::Decorative: case QFont::Fantasy: return u"fantasy"_s;
+    default: break;
+    }
+    static const char16_t *const kSerif[] = {u"times", u"georgia", u"cambria", u"garamond", u"book antiqua",
+                                             u"palatino", u"century", u"constantia", u"liberation serif"};
+    static const char16_t *const kMonospace[] = {u"courier", u"consolas", u"lucida console", u"liberation mono"};
+    const QString name = family.toLower();
+    for (const char16_t *serif : kSerif) {
+        if (name.startsWith(QStringView(serif)))
+            return u"serif"_s;
+    }
+    for (const char16_t *mono : kMonospace) {
+        if (name.startsWith(QStringView(mono)))
+            return u"monospace"_s;
+    }
+    return u"sans-serif"_s; // Arial, Calibri, Tahoma, Verdana, Segoe UI and the like
+}
+
+QString fontFamilies(const QString &family, QFont::StyleHint hint)
+{
+    QString quoted = family;
+    quoted.remove(u'\'').remove(u'"').remove(u';');
+    return u"font-family:'"_s + quoted + u"', "_s + genericFamily(family, hint) + u';';
+}
+
+QString familyOf(const QTextCharFormat &format, const QString &fallback)
+{
+    const QStringList families = format.property(QTextFormat::FontFamilies).toStringList();
+    if (!families.isEmpty() && !families.constFirst().isEmpty())
+        return families.constFirst();
+    if (format.hasProperty(QTextFormat::OldFontFamily))
+        return format.stringProperty(QTextFormat::OldFontFamily);
+    return fallback;
+}
+
+qreal pointSizeOf(const QTextCharFormat &format, qreal fallback)
+{
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+        return format.fontPointSize();
+    if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
+        return format.intProperty(QTextFormat::FontPixelSize) * 0.75;
+    return fallback;
+}
+
+QString borderStyleName(QTextFrameFormat::BorderStyle style)
+{
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Double: return u"double"_s;
+    case QTextFrameFormat::BorderStyle_Dotted: return u"dotted"_s;
+    case QTextFrameFormat::BorderStyle_Dashed: case QTextFrameFormat::BorderStyle_DotDash:
+    case QTextFrameFormat::BorderStyle_DotDotDash: return u"dashed"_s;
+    case QTextFrameFormat::BorderStyle_Groove: return u"groove"_s;
+    case QTextFrameFormat::BorderStyle_Ridge: return u"ridge"_s;
+    case QTextFrameFormat::BorderStyle_Inset: return u"inset"_s;
+    case QTextFrameFormat::BorderStyle_Outset: return u"outset"_s;
+    default: return u"solid"_s;
+    }
+}
+
+// The label kinds that browsers draw themselves, with what HTML calls them.
+struct NativeList
+{
+    QTextListFormat::Style style;
+    QLatin1StringView css;
+    QLatin1StringView type;
+};
+constexpr NativeList kNativeLists[] = {
+    {QTextListFormat::ListDisc, "disc"_L1, {}},
+    {QTextListFormat::ListCircle, "circle"_L1, {}},
+    {QTextListFormat::ListSquare, "square"_L1, {}},
+    {QTextListFormat::ListDecimal, "decimal"_L1, "1"_L1},
+    {QTextListFormat::ListLowerAlpha, "lower-alpha"_L1, "a"_L1},
+    {QTextListFormat::ListUpperAlpha, "upper-alpha"_L1, "A"_L1},
+    {QTextListFormat::ListLowerRoman, "lower-roman"_L1, "i"_L1},
+    {QTextListFormat::ListUpperRoman, "upper-roman"_L1, "I"_L1},
+};
+
+const NativeList &nativeList(QTextListFormat::Style style)
+{
+    for (const NativeList &native : kNativeLists) {
+        if (native.style == style)
+            return native;
+    }
+    return kNativeLists[0];
+}
+
+int listStart(const QTextListFormat &format)
+{
+    return format.hasProperty(ListStart) ? format.intProperty(ListStart) : 1;
+}
+
+QString numberSuffix(const QTextListFormat &format)
+{
+    return format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : u"."_s;
+}
+
+// Whether browsers draw a numbered list's labels as they are: "1.", "a.".
+bool nativeLabels(const QTextListFormat &format)
+{
+    return !isNumberStyle(format.style()) || (format.numberPrefix().isEmpty() && numberSuffix(format) == u".");
+}
+
+class HtmlWriter
+{
+public:
+    explicit HtmlWriter(const QTextDocument &document)
+        : m_document(document)
+        , m_defaultFamily(document.defaultFont().family())
+        , m_defaultPoints(document.defaultFont().pointSizeF() > 0 ? document.defaultFont().pointSizeF() : 12)
+    {
+    }
+
+    QString write();
+
+private:
+    // A list open in the output, with its item when one is open.
+    struct OpenList
+    {
+        const QTextList *list;
+        int level;
+        int left; // twips: where its items' text starts
+        bool itemOpen;
+    };
+
+    void writeFrame(QTextFrame::iterator it);
+    void writeBlock(const QTextBlock &block);
+    void writeListItem(const QTextBlock &block, const QTextList *list);
+    void closeLists(int level);
+    void writeTable(const QTextTable *table);
+    void writeRuns(const QTextBlock &block);
+
+    QString blockStyle(const QTextBlock &block, const ParagraphIndents &indents, int parentLeft) const;
+    QString charStyle(const QTextCharFormat &format) const;
+    QString cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table) const;
+
+    const QTextDocument &m_document;
+    const QString m_defaultFamily;
+    const qreal m_defaultPoints;
+    std::vector<OpenList> m_lists;
+    QString m_out;
+};
+
+QString HtmlWriter::write()
+{
+    m_out += u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>"_s;
+    // Pasting keeps what is inside <body> but not <body> itself: the
+    // document's font is on a block around the content.
+    m_out += u"<div style=\""_s + fontFamilies(m_defaultFamily, m_document.defaultFont().styleHint())
+             + u" font-size:"_s + number(m_defaultPoints) + u"pt;\">"_s;
+    writeFrame(m_document.rootFrame()->begin());
+    closeLists(0);
+    m_out += u"</div></body></html>"_s;
+    return m_out;
+}
+
+void HtmlWriter::writeFrame(QTextFrame::iterator it)
+{
+    const bool root = it.parentFrame() == m_document.rootFrame();
+    for (; !it.atEnd(); ++it) {
+        if (const QTextFrame *frame = it.currentFrame()) {
+            closeLists(0);
+            if (const auto *table = qobject_cast<const QTextTable *>(frame))
+                writeTable(table);
+            else
+                writeFrame(frame->begin());
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        if (!block.isValid())
+            continue;
+        // Qt's empty block before a table that opens the document is no paragraph.
+        QTextFrame::iterator next = it;
+        ++next;
+        if (root && block.position() == 0 && block.length() == 1 && !next.atEnd() && next.currentFrame()
+            && !block.blockFormat().boolProperty(KeptEmptyParagraph))
+            continue;
+        writeBlock(block);
+    }
+}
+
+void HtmlWriter::writeBlock(const QTextBlock &block)
+{
+    if (const QTextList *list = block.textList()) {
+        writeListItem(block, list);
+        return;
+    }
+    closeLists(0);
+    const ParagraphIndents indents = shownIndents(block.blockFormat(), nullptr, m_document.indentWidth());
+    m_out += u"<p style=\""_s + blockStyle(block, indents, 0) + u"\">"_s;
+    writeRuns(block);
+    m_out += u"</p>"_s;
+}
+
+// A list item, in its list at its level: deeper lists open inside the item
+// above them, a paragraph outside the lists closes them all, and a list that
+// goes on after one starts at its next number.
+void HtmlWriter::writeListItem(const QTextBlock &block, const QTextList *list)
+{
+    const QTextListFormat format = list->format();
+    const int level = format.intProperty(ListLevel);
+    closeLists(level + 1);
+    if (!m_lists.empty() && m_lists.back().level == level && m_lists.back().list != list)
+        closeLists(level);
+    const ParagraphIndents indents = shownIndents(block.blockFormat(), list, m_document.indentWidth());
+    if (m_lists.empty() || m_lists.back().list != list) {
+        const QTextListFormat::Style style = format.style();
+        const bool numbered = isNumberStyle(style);
+        const NativeList &native = nativeList(style);
+        QString open = numbered ? u"<ol"_s : u"<ul"_s;
+        if (numbered) {
+            const int start = listStart(format) + list->itemNumber(block);
+            if (start != 1)
+                open += u" start=\""_s + QString::number(start) + u'"';
+            open += u" type=\""_s + native.type + u'"';
+        }
+        open += u" style=\"margin:0; padding:0; list-style-type:"_s + native.css + u";\">"_s;
+        m_out += open;
+        m_lists.push_back({list, level, 0, false});
+    }
+    OpenList &open = m_lists.back();
+    if (open.itemOpen)
+        m_out += u"</li>"_s;
+    const int parentLeft = m_lists.size() > 1 ? m_lists[m_lists.size() - 2].left : 0;
+    open.left = indents.left;
+    QString style = blockStyle(block, indents, parentLeft);
+    if (!nativeLabels(format)) {
+        // A label that browsers do not draw ("1)", "(a)") is written out.
+        QString label = format.numberPrefix() + listNumberText(format.style(), listStart(format) + list->itemNumber(block))
+            + numberSuffix(format) + u' ';
+        label.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
+        style += u" list-style-type:'"_s + escaped(label) + u"';"_s;
+    }
+    m_out += u"<li style=\""_s + style + u"\">"_s;
+    writeRuns(block);
+    open.itemOpen = true;
+}
+
+// Closes the lists at or deeper than a level.
+void HtmlWriter::closeLists(int level)
+{
+    while (!m_lists.empty() && m_lists.back().level >= level) {
+        const OpenList &open = m_lists.back();
+        if (open.itemOpen)
+            m_out += u"</li>"_s;
+        m_out += isNumberStyle(open.list->format().style()) ? u"</ol>"_s : u"</ul>"_s;
+        m_lists.pop_back();
+    }
+}
+
+// A paragraph's or list item's style. An item's margin counts from the text
+// of the item it is nested in; its label hangs in front of its text.
+QString HtmlWriter::blockStyle(const QTextBlock &block, const ParagraphIndents &indents, int parentLeft) const
+{
+    const QTextBlockFormat format = block.blockFormat();
+    const bool inList = block.textList() != nullptr;
+    QString style = u"margin:"_s + number(format.topMargin()) + u"px "_s + number(twipsToPixels(indents.right))
+        + u"px "_s + number(format.bottomMargin()) + u"px "_s + number(twipsToPixels(indents.left - parentLeft))
+        + u"px;"_s;
+    if (!inList && indents.firstLine)
+        style += u" text-indent:"_s + number(twipsToPixels(indents.firstLine)) + u"px;"_s;
+    switch (format.alignment() & Qt::AlignHorizontal_Mask) {
+    case Qt::AlignHCenter: style += u" text-align:center;"_s; break;
+    case Qt::AlignRight: style += u" text-align:right;"_s; break;
+    case Qt::AlignJustify: style += u" text-align:justify;"_s; break;
+    default: break;
+    }
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (format.lineHeight() > 0)
+            style += u" line-height:"_s + number(format.lineHeight()) + u"%;"_s;
+        break;
+    case QTextBlockFormat::FixedHeight:
+    case QTextBlockFormat::MinimumHeight:
+        if (format.lineHeight() > 0)
+            style += u" line-height:"_s + number(format.lineHeight()) + u"px;"_s;
+        break;
+    default:
+        break;
+    }
+    if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        style += u" page-break-before:always;"_s;
+    // Tabs and runs of blanks show as typed; an empty paragraph keeps the
+    // height of its mark's font.
+    style += u" white-space:pre-wrap;"_s;
+    const QTextCharFormat mark = block.charFormat();
+    style += u" font-size:"_s + number(pointSizeOf(mark, m_defaultPoints)) + u"pt;"_s;
+    return style;
+}
+
+QString HtmlWriter::charStyle(const QTextCharFormat &format) const
+{
+    const QString family = familyOf(format, m_defaultFamily);
+    qreal points = pointSizeOf(format, m_defaultPoints);
+    QString style = fontFamilies(family, format.hasProperty(QTextFormat::FontStyleHint) ? format.fontStyleHint()
+                                                                                      : QFont::AnyStyle);
+    QString vertical;
+    switch (format.verticalAlignment()) {
+    case QTextCharFormat::AlignSuperScript: vertical = u" vertical-align:super;"_s; break;
+    case QTextCharFormat::AlignSubScript: vertical = u" vertical-align:sub;"_s; break;
+    default: break;
+    }
+    // Word draws raised and lowered text at two thirds of its size.
+    if (!vertical.isEmpty())
+        points = points * 2 / 3;
+    style += u" font-size:"_s + number(points) + u"pt;"_s + vertical;
+    if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold)
+        style += u" font-weight:bold;"_s;
+    if (format.fontItalic())
+        style += u" font-style:italic;"_s;
+
+    QStringList lines;
+    QString lineStyle;
+    QString thickness;
+    switch (rtfUnderline(format)) {
+    case RtfUnderline::None: break;
+    case RtfUnderline::Double: lineStyle = u"double"_s; break;
+    case RtfUnderline::Dotted: case RtfUnderline::ThickDotted: lineStyle = u"dotted"_s; break;
+    case RtfUnderline::Dash: case RtfUnderline::DashDot: case RtfUnderline::DashDotDot: case RtfUnderline::LongDash:
+    case RtfUnderline::ThickDash: case RtfUnderline::ThickDashDot: case RtfUnderline::ThickDashDotDot:
+    case RtfUnderline::ThickLongDash: lineStyle = u"dashed"_s; break;
+    case RtfUnderline::Wave: case RtfUnderline::HeavyWave: case RtfUnderline::DoubleWave: lineStyle = u"wavy"_s; break;
+    default: lineStyle = u"solid"_s; break;
+    }
+    switch (rtfUnderline(format)) {
+    case RtfUnderline::Thick: case RtfUnderline::ThickDotted: case RtfUnderline::ThickDash:
+    case RtfUnderline::ThickDashDot: case RtfUnderline::ThickDashDotDot: case RtfUnderline::ThickLongDash:
+    case RtfUnderline::HeavyWave:
+        thickness = u" text-decoration-thickness:2px;"_s;
+        break;
+    default:
+        break;
+    }
+    if (!lineStyle.isEmpty())
+        lines << u"underline"_s;
+    if (format.fontStrikeOut())
+        lines << u"line-through"_s;
+    if (!lines.isEmpty()) {
+        style += u" text-decoration:"_s + lines.join(u' ') + u';';
+        if (!lineStyle.isEmpty())
+            style += u" text-decoration-style:"_s + lineStyle + u';' + thickness;
+    }
+    if (format.hasProperty(QTextFormat::FontCapitalization)) {
+        if (format.fontCapitalization() == QFont::AllUppercase)
+            style += u" text-transform:uppercase;"_s;
+        else if (format.fontCapitalization() == QFont::SmallCaps)
+            style += u" font-variant:small-caps;"_s;
+    }
+    if (format.hasProperty(QTextFormat::FontLetterSpacing) && format.fontLetterSpacingType() == QFont::AbsoluteSpacing
+        && format.fontLetterSpacing() != 0)
+        style += u" letter-spacing:"_s + number(format.fontLetterSpacing()) + u"px;"_s;
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        style += u" color:"_s + colourName(format.foreground().color()) + u';';
+    if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush
+        && format.background().color().alpha() > 0)
+        style += u" background-color:"_s + colourName(format.background().color()) + u';';
+    return style;
+}
+
+void HtmlWriter::writeRuns(const QTextBlock &block)
+{
+    QString openLink;
+    QString openStyle;
+    bool spanOpen = false;
+    const auto closeSpan = [&] {
+        if (spanOpen)
+            m_out += u"</span>"_s;
+        spanOpen = false;
+        openStyle.clear();
+    };
+    const auto setLink = [&](const QString &href) {
+        if (href == openLink)
+            return;
+        closeSpan();
+        if (!openLink.isEmpty())
+            m_out += u"</a>"_s;
+        openLink = href;
+        if (!openLink.isEmpty())
+            m_out += u"<a href=\""_s + escaped(openLink) + u"\">"_s;
+    };
+    bool empty = true;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.objectType() == HiddenTextObject)
+            continue;
+        setLink(format.isAnchor() ? format.anchorHref() : QString());
+        if (format.isImageFormat()) {
+            closeSpan();
+            const QTextImageFormat image = format.toImageFormat();
+            const PictureData picture = pictureData(m_document, image);
+            for (const QChar c : fragment.text()) {
+                if (c != QChar::ObjectReplacementCharacter || !picture)
+                    continue;
+                const QSizeF size = pictureDisplaySize(image, picture.pixelSize);
+                const QString type = picture.type == PictureData::Type::Jpeg ? u"image/jpeg"_s : u"image/png"_s;
+                m_out += u"<img src=\"data:"_s + type + u";base64,"_s + QString::fromLatin1(picture.bytes.toBase64())
+                         + u"\" width=\""_s + QString::number(qRound(size.width())) + u"\" height=\""_s
+                         + QString::number(qRound(size.height())) + u"\" style=\"width:"_s + number(size.width())
+                         + u"px; height:"_s + number(size.height()) + u"px;\">"_s;
+                empty = false;
+            }
+            continue;
+        }
+        const QString style = charStyle(format);
+        if (!spanOpen || style != openStyle) {
+            closeSpan();
+            m_out += u"<span style=\""_s + style + u"\">"_s;
+            openStyle = style;
+            spanOpen = true;
+        }
+        appendEscaped(m_out, fragment.text());
+        empty = empty && fragment.text().isEmpty();
+    }
+    closeSpan();
+    setLink(QString());
+    if (empty)
+        m_out += u"<br>"_s;
+}
+
+QString HtmlWriter::cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table) const
+{
+    static const QLatin1StringView kSides[] = {"top"_L1, "left"_L1, "bottom"_L1, "right"_L1};
+    const std::array<CellBorder, 4> borders = fusato::cellBorders(cell, table);
+    QString style;
+    for (size_t side = 0; side < borders.size(); ++side) {
+        const CellBorder &border = borders[side];
+        style += u" border-"_s + kSides[side] + u':';
+        if (!border)
+            style += u"none;"_s;
+        else
+            style += number(border.width) + u"px "_s + borderStyleName(border.style) + u' '
+                     + colourName(border.colour.value_or(QColor(Qt::black))) + u';';
+    }
+    return style;
+}
+
+void HtmlWriter::writeTable(const QTextTable *table)
+{
+    const QTextTableFormat format = table->format();
+    const int columns = table->columns();
+    const QList<QTextLength> constraints = format.columnWidthConstraints();
+    m_out += u"<table style=\"border-collapse:collapse; margin-left:"_s
+             + number(twipsToPixels(format.intProperty(TableLeft))) + u"px;\">"_s;
+    m_out += u"<colgroup>"_s;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength length = c < constraints.size() ? constraints.at(c) : QTextLength();
+        if (length.type() == QTextLength::FixedLength)
+            m_out += u"<col style=\"width:"_s + number(length.rawValue()) + u"px;\">"_s;
+        else if (length.type() == QTextLength::PercentageLength)
+            m_out += u"<col style=\"width:"_s + number(length.rawValue()) + u"%;\">"_s;
+        else
+            m_out += u"<col>"_s;
+    }
+    m_out += u"</colgroup>"_s;
+    for (int row = 0; row < table->rows(); ++row) {
+        m_out += u"<tr>"_s;
+        for (int column = 0; column < columns; ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            const QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+            QString open = u"<td"_s;
+            if (cell.columnSpan() > 1)
+                open += u" colspan=\""_s + QString::number(cell.columnSpan()) + u'"';
+            if (cell.rowSpan() > 1)
+                open += u" rowspan=\""_s + QString::number(cell.rowSpan()) + u'"';
+            const qreal padding = cellFormat.hasProperty(QTextFormat::TableCellLeftPadding) ? cellFormat.leftPadding()
+                                                                                           : format.cellPadding();
+            open += u" style=\"vertical-align:top; padding:0 "_s + number(padding) + u"px;"_s;
+            if (!cellFormat.boolProperty(CellAbsent))
+                open += cellBorders(cellFormat, format);
+            m_out += open + u"\">"_s;
+            writeFrame(cell.begin());
+            closeLists(0);
+            m_out += u"</td>"_s;
+        }
+        m_out += u"</tr>"_s;
+    }
+    m_out += u"</table>"_s;
+}
+
+} // namespace
+
+QString writeHtml(const QTextDocument &document)
+{
+    return HtmlWriter(document).write();
+}
+
+} // namespace fusato

@@ -1,0 +1,174 @@
+#include "rtfvocabulary.h"
+
+using namespace Qt::StringLiterals;
+
+namespace fusato {
+
+QChar windows1252Char(uchar byte)
+{
+    return QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
+}
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char byte : bytes)
+        *out++ = windows1252Char(uchar(byte));
+    return text;
+}
+
+bool isBulletStyle(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
+        || style == QTextListFormat::ListSquare;
+}
+
+bool isNumberStyle(QTextListFormat::Style style)
+{
+    return style <= QTextListFormat::ListDecimal && style >= QTextListFormat::ListUpperRoman;
+}
+
+namespace {
+
+// One row for each number style: Word's format number and the older keyword.
+struct NumberFormat
+{
+    QTextListFormat::Style style;
+    int levelNfc;
+    std::string_view pnKeyword;
+};
+
+constexpr NumberFormat kNumberFormats[] = {
+    {QTextListFormat::ListDecimal, 0, "pndec"},
+    {QTextListFormat::ListUpperRoman, 1, "pnucrm"},
+    {QTextListFormat::ListLowerRoman, 2, "pnlcrm"},
+    {QTextListFormat::ListUpperAlpha, 3, "pnucltr"},
+    {QTextListFormat::ListLowerAlpha, 4, "pnlcltr"},
+};
+
+const NumberFormat &numberFormat(QTextListFormat::Style style)
+{
+    for (const NumberFormat &format : kNumberFormats) {
+        if (format.style == style)
+            return format;
+    }
+    return kNumberFormats[0];
+}
+
+} // namespace
+
+QTextListFormat::Style styleOfLevelNfc(int levelNfc)
+{
+    if (levelNfc == kLevelNfcBullet)
+        return QTextListFormat::ListDisc;
+    for (const NumberFormat &format : kNumberFormats) {
+        if (format.levelNfc == levelNfc)
+            return format.style;
+    }
+    return QTextListFormat::ListDecimal; // ordinals, Asian counting and the rest count in digits
+}
+
+int levelNfcOfStyle(QTextListFormat::Style style)
+{
+    return isNumberStyle(style) ? numberFormat(style).levelNfc : kLevelNfcBullet;
+}
+
+std::string_view pnKeywordOfStyle(QTextListFormat::Style style)
+{
+    return numberFormat(style).pnKeyword;
+}
+
+QTextListFormat::Style styleOfPnKeyword(std::string_view keyword)
+{
+    for (const NumberFormat &format : kNumberFormats) {
+        if (format.pnKeyword == keyword)
+            return format.style;
+    }
+    // Cardinal and ordinal text (\pncard, \pnord, \pnordt) are shown in digits.
+    if (keyword == "pncard" || keyword == "pnord" || keyword == "pnordt")
+        return QTextListFormat::ListDecimal;
+    return QTextListFormat::ListStyleUndefined;
+}
+
+static QString romanNumber(int n)
+{
+    static constexpr struct { int value; const char16_t *digits; } kRoman[] = {
+        {1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"},
+        {50, u"l"}, {40, u"xl"}, {10, u"x"}, {9, u"ix"}, {5, u"v"}, {4, u"iv"}, {1, u"i"}};
+    if (n <= 0 || n >= 5000)
+        return QString::number(n);
+    QString result;
+    for (const auto &[value, digits] : kRoman) {
+        for (; n >= value; n -= value)
+            result += QStringView(digits);
+    }
+    return result;
+}
+
+static QString alphaNumber(int n)
+{
+    if (n <= 0)
+        return QString::number(n);
+    QString result;
+    for (; n > 0; n = (n - 1) / 26)
+        result.prepend(QChar(u'a' + (n - 1) % 26));
+    return result;
+}
+
+QString listNumberText(QTextListFormat::Style style, int number)
+{
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha: return alphaNumber(number);
+    case QTextListFormat::ListUpperAlpha: return alphaNumber(number).toUpper();
+    case QTextListFormat::ListLowerRoman: return romanNumber(number);
+    case QTextListFormat::ListUpperRoman: return romanNumber(number).toUpper();
+    default: return QString::number(number);
+    }
+}
+
+const BulletGlyph &bulletGlyph(QTextListFormat::Style style)
+{
+    static const BulletGlyph kDisc{"Symbol"_L1, true, '\xB7', 0xF0B7};
+    static const BulletGlyph kCircle{"Courier New"_L1, false, 'o', u'o'};
+    static const BulletGlyph kSquare{"Wingdings"_L1, true, '\xA7', 0xF0A7};
+    switch (style) {
+    case QTextListFormat::ListCircle: return kCircle;
+    case QTextListFormat::ListSquare: return kSquare;
+    default: return kDisc;
+    }
+}
+
+QTextListFormat::Style bulletStyleOf(QChar glyph)
+{
+    switch (glyph.unicode()) {
+    case u'o': case 0x25CB: case 0x25E6: case 0xF06F: case 0xF0A1:
+        return QTextListFormat::ListCircle;
+    case 0x00A7: // Wingdings' square, read as a byte of a symbol font
+    case 0x25A0: case 0x25AA: case 0x25FE: case 0xF0A7: case 0xF06E: case 0xF0A8: case 0xF071:
+        return QTextListFormat::ListSquare;
+    default:
+        return QTextListFormat::ListDisc;
+    }
+}
+
+PictureSignature pictureSignature(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return PictureSignature::Png;
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return PictureSignature::Jpeg;
+    if (bytes.startsWith("\xD7\xCD\xC6\x9A"))
+        return PictureSignature::PlaceableWmf;
+    // A metafile header: in memory or on disk, nine 16-bit words, Windows 3.0 or earlier.
+    if ((bytes.startsWith(QByteArrayView("\x01\x00\x09\x00", 4)) || bytes.startsWith(QByteArrayView("\x02\x00\x09\x00", 4)))
+        && bytes.size() >= 18 && (bytes.sliced(4, 2) == QByteArrayView("\x00\x03", 2) || bytes.sliced(4, 2) == QByteArrayView("\x00\x01", 2)))
+        return PictureSignature::Wmf;
+    if (bytes.startsWith(QByteArrayView("\x01\x00\x00\x00", 4)) && bytes.size() >= 44 && bytes.sliced(40, 4) == " EMF")
+        return PictureSignature::Emf;
+    if (bytes.startsWith("BM"))
+        return PictureSignature::Bmp;
+    return PictureSignature::Unknown;
+}
+
+} // namespace fusato

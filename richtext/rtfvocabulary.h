@@ -1,0 +1,98 @@
+#pragma once
+
+// What the RTF reader and writer both encode, in one place: code page 1252,
+// the list number formats, the bullet glyphs and the picture signatures.
+// The settings file and plain-text decoders use the code page too.
+
+#include <QByteArrayView>
+#include <QString>
+#include <QTextListFormat>
+
+#include <array>
+#include <string_view>
+
+namespace fusato {
+
+// --- Code page 1252 ---------------------------------------------------------
+// Built in rather than asked of ICU: loading ICU's converters would cost every
+// start of the program. Its five unassigned bytes stand for the C1 controls,
+// as Windows and ICU have them, so that every byte decodes and encodes back.
+
+// 0x80 to 0x9F; the rest of the code page is Latin-1.
+inline constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QChar windows1252Char(uchar byte);
+
+// The bytes 0x80 to 0x9F by their character, in a table of 64 slots that
+// windows1252Slot() tells the 32 characters apart in: the writer asks for each
+// character of text outside Latin-1.
+namespace detail {
+constexpr int windows1252Slot(char16_t c)
+{
+    return (c * 461 >> 8) & 63;
+}
+inline constexpr std::array<quint8, 64> kWindows1252Slots = [] {
+    std::array<quint8, 64> slots{};
+    for (int i = 0; i < 32; ++i)
+        slots[size_t(windows1252Slot(kWindows1252High[i]))] = quint8(0x80 + i);
+    return slots;
+}();
+} // namespace detail
+
+// The byte for a character, or -1 when code page 1252 has none.
+inline int windows1252Byte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    const int byte = detail::kWindows1252Slots[size_t(detail::windows1252Slot(c))];
+    return byte && kWindows1252High[byte - 0x80] == c ? byte : -1;
+}
+
+QString decodeWindows1252(QByteArrayView bytes);
+
+// --- List number formats ----------------------------------------------------
+
+bool isBulletStyle(QTextListFormat::Style style);
+bool isNumberStyle(QTextListFormat::Style style);
+
+// Word's list table numbers its formats (\levelnfcN); 23 is a bullet and 255
+// no label at all.
+inline constexpr int kLevelNfcBullet = 23;
+inline constexpr int kLevelNfcNone = 255;
+QTextListFormat::Style styleOfLevelNfc(int levelNfc);
+int levelNfcOfStyle(QTextListFormat::Style style);
+
+// The older paragraph numbering (\pndec, \pnlcltr, ...): the keyword of a
+// number style, and the style of a keyword ("pndec"), or ListStyleUndefined.
+std::string_view pnKeywordOfStyle(QTextListFormat::Style style);
+QTextListFormat::Style styleOfPnKeyword(std::string_view keyword);
+
+// A number as a list label shows it in a style: "4", "d", "IV".
+QString listNumberText(QTextListFormat::Style style, int number);
+
+// --- Bullet glyphs ----------------------------------------------------------
+// Bullets are written the way Word writes its default ones: a glyph of a
+// symbol font, or a plain "o" in Courier New.
+
+struct BulletGlyph
+{
+    QLatin1StringView font;
+    bool symbolFont;     // \fcharset2: the byte is the glyph
+    char byte;           // the glyph's byte in the font, as the rich edit control writes it
+    char16_t codePoint;  // the same glyph as Word's list table writes it (\uN)
+};
+const BulletGlyph &bulletGlyph(QTextListFormat::Style style);
+// The bullet style that a glyph stands for, from any of the usual fonts.
+QTextListFormat::Style bulletStyleOf(QChar glyph);
+
+// --- Picture signatures -----------------------------------------------------
+
+enum class PictureSignature { Unknown, Png, Jpeg, Wmf, PlaceableWmf, Emf, Bmp };
+PictureSignature pictureSignature(QByteArrayView bytes);
+
+} // namespace fusato

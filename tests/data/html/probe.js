@@ -1,0 +1,54 @@
+// Gathers what Chromium computed: for each list item and paragraph, its
+// label (from its list's start and its place, in the list style it draws),
+// level and place; for each run of text, its font; for each cell, its
+// borders; for each picture, what it decoded. The report goes in a <pre>.
+function counterText(n, type) {
+  const letters = (n) => { let s = ''; for (; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(97 + (n - 1) % 26) + s; return s; };
+  const roman = (n) => { const d = [[1000,'m'],[900,'cm'],[500,'d'],[400,'cd'],[100,'c'],[90,'xc'],[50,'l'],[40,'xl'],[10,'x'],[9,'ix'],[5,'v'],[4,'iv'],[1,'i']]; let s = ''; for (const [v, r] of d) for (; n >= v; n -= v) s += r; return s; };
+  switch (type) {
+    case 'decimal': return n + '.';
+    case 'lower-alpha': case 'lower-latin': return letters(n) + '.';
+    case 'upper-alpha': case 'upper-latin': return letters(n).toUpperCase() + '.';
+    case 'lower-roman': return roman(n) + '.';
+    case 'upper-roman': return roman(n).toUpperCase() + '.';
+    default: return type; // disc, circle, square
+  }
+}
+const body = document.body.getBoundingClientRect().left;
+const report = { blocks: {}, runs: {}, cells: {}, images: [] };
+for (const block of document.querySelectorAll('p, li')) {
+  const style = getComputedStyle(block);
+  const entry = { tag: block.tagName.toLowerCase(), left: Math.round(block.getBoundingClientRect().left - body),
+                  marginTop: style.marginTop, marginBottom: style.marginBottom, lineHeight: style.lineHeight,
+                  fontSize: style.fontSize, level: 0 };
+  for (let up = block.parentElement; up; up = up.parentElement) if (up.tagName == 'LI') ++entry.level;
+  if (block.tagName == 'LI') {
+    const type = style.listStyleType;
+    if (type.startsWith('"')) {
+      entry.label = JSON.parse(type).trim();
+    } else {
+      const list = block.parentElement;
+      const items = Array.from(list.children).filter((e) => e.tagName == 'LI');
+      entry.label = counterText((list.tagName == 'OL' ? list.start : 1) + items.indexOf(block), type);
+    }
+  }
+  let text = '';
+  for (const node of block.childNodes) if (node.tagName != 'OL' && node.tagName != 'UL') text += node.textContent;
+  report.blocks[text.trim()] = entry;
+}
+for (const span of document.querySelectorAll('span')) {
+  const style = getComputedStyle(span);
+  report.runs[span.textContent.trim()] = { fontFamily: style.fontFamily, fontSize: style.fontSize, verticalAlign: style.verticalAlign };
+}
+for (const cell of document.querySelectorAll('td')) {
+  const style = getComputedStyle(cell);
+  report.cells[cell.textContent.trim()] = { top: style.borderTopWidth + ' ' + style.borderTopStyle + ' ' + style.borderTopColor,
+                                            left: style.borderLeftWidth + ' ' + style.borderLeftStyle + ' ' + style.borderLeftColor };
+}
+for (const image of document.querySelectorAll('img'))
+  report.images.push({ complete: image.complete, naturalWidth: image.naturalWidth, naturalHeight: image.naturalHeight,
+                       width: image.width, height: image.height });
+const pre = document.createElement('pre');
+pre.id = 'report';
+pre.textContent = JSON.stringify(report);
+document.body.appendChild(pre);
