@@ -13,7 +13,6 @@ namespace fusato {
 
 using namespace Qt::StringLiterals;
 
-
 static QString styleResource(const QString &name, QStringView suffix)
 {
     initUiResources();
