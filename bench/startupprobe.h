@@ -11,6 +11,7 @@ struct StartupSample
     bool ok = false;
     double readyMs = 0;   // fork to window mapped and clipboard owned
     long peakRssKb = 0;   // the process's peak resident set
+    double cpuMs = 0;     // the processor time it used, user and system, until stopped
     QString error;
 };
 
