@@ -88,6 +88,7 @@ struct Figures
 {
     double ms = 0;
     double rssKb = 0;
+    double cpuMs = 0;
 };
 
 static double median(std::vector<double> v)
@@ -137,7 +138,7 @@ int main(int argc, char *argv[])
         { "bare Qt window", here.filePath(QStringLiteral(BARE_EXECUTABLE)), {} },
         { "fusato", fusato, { QString::fromUtf8(kFieldArgument) } },
     };
-    std::vector<double> ms[2], rss[2];
+    std::vector<double> ms[2], rss[2], cpu[2];
     // Warm the file cache and the font cache once, then alternate.
     for (const Program &p : programs)
         probeStartup(display, p.path, p.arguments, 20000);
@@ -150,16 +151,20 @@ int main(int argc, char *argv[])
             }
             ms[i].push_back(s.readyMs);
             rss[i].push_back(double(s.peakRssKb));
+            cpu[i].push_back(s.cpuMs);
         }
     }
 
     Figures f[2];
     for (int i = 0; i < 2; ++i)
-        f[i] = { median(ms[i]), median(rss[i]) };
+        f[i] = { median(ms[i]), median(rss[i]), median(cpu[i]) };
     std::printf("start-up to window shown and clipboard filled, median of %d runs\n", kRuns);
     for (int i = 0; i < 2; ++i)
-        std::printf("  %-16s %8.1f ms   peak RSS %8.1f MB\n", programs[i].name, f[i].ms, f[i].rssKb / 1024.0);
+        std::printf("  %-16s %8.1f ms   peak RSS %8.1f MB   processor %8.1f ms\n", programs[i].name, f[i].ms,
+                    f[i].rssKb / 1024.0, f[i].cpuMs);
     std::printf("ratio fusato / bare: time %.2fx, memory %.2fx (goal: 1.3x or less)\n",
                 f[1].ms / f[0].ms, f[1].rssKb / f[0].rssKb);
+    // Wall time grows with the machine's load; processor time much less so.
+    std::printf("ratio fusato / bare: processor time %.2fx\n", f[1].cpuMs / f[0].cpuMs);
     return 0;
 }

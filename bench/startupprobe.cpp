@@ -102,5 +102,7 @@ StartupSample probeStartup(const QString &display, const QString &program,
     sample.ok = true;
     sample.readyMs = std::chrono::duration<double, std::milli>(ready - start).count();
     sample.peakRssKb = usage.ru_maxrss;
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    sample.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return sample;
 }

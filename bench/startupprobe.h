@@ -12,6 +12,7 @@ struct StartupSample
     bool ok = false;
     double readyMs = 0;   // start to window shown and clipboard owned
     long peakRssKb = 0;   // the process's peak resident set (Windows: working set)
+    double cpuMs = 0;     // the processor time it used, user and system, until stopped
     QString error;
 };
 

@@ -87,6 +87,8 @@ StartupSample probeStartup(const QString &, const QString &program, const QStrin
     const bool measured = GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 10000);
+    FILETIME created, exited, kernel, user;
+    const bool timed = GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
@@ -97,5 +99,10 @@ StartupSample probeStartup(const QString &, const QString &program, const QStrin
     sample.ok = true;
     sample.readyMs = std::chrono::duration<double, std::milli>(std::max(shownAt, ownedAt) - start).count();
     sample.peakRssKb = measured ? long(memory.PeakWorkingSetSize / 1024) : 0;
+    // FILETIME counts hundreds of nanoseconds.
+    const auto ms = [](const FILETIME &t) {
+        return double((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10000.0;
+    };
+    sample.cpuMs = timed ? ms(kernel) + ms(user) : 0;
     return sample;
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 
@@ -19,7 +20,7 @@ QList<Box> boxesDuring(const std::function<void()> &action, const QString &answe
         if (!box || box->property("answered").toBool())
             return;
         box->setProperty("answered", true);
-        Box seen{box->windowTitle(), box->text(), box->icon(), {}};
+        Box seen{box->windowTitle(), box->text(), box->icon(), {}, QGuiApplication::clipboard()->text()};
         QAbstractButton *chosen = nullptr;
         for (QAbstractButton *button : box->buttons()) {
             seen.buttons << button->text();

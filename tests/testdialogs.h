@@ -16,6 +16,7 @@ struct Box
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    QString clipboard; // the clipboard's text while the box is open
 };
 
 // Runs action; each message box that opens meanwhile is read, then answered:

@@ -1,3 +1,4 @@
+#include "amethyststyle.h"
 #include "collapsiblesplitter.h"
 #include "commandbutton.h"
 #include "commandlinetools.h"
@@ -10,6 +11,7 @@
 #include "picturedata.h"
 #include "richedit.h"
 #include "rtfreader.h"
+#include "settings.h"
 #include "stylemanager.h"
 #include "templates.h"
 #include "testdialogs.h"
@@ -32,6 +34,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void toolBarHeight();
     void pageSettings_data();
     void pageSettings();
+    void tabOrder_data();
     void tabOrder();
     void manyFieldsKeepKeys();
     void actions_data();
@@ -120,11 +124,16 @@ private Q_SLOTS:
     void frenchTranslations();
 
 private:
+    // A page's controls are made when the page first shows: each page not
+    // shown yet is shown once, as a click on its tab does, before a control
+    // is looked for.
     template<typename T>
     T *find(const QString &name) const
     {
+        visitPages();
         return m_window->findChild<T *>(name);
     }
+    void visitPages() const;
     RichEdit *edit(const QString &name) const { return find<RichEdit>(name); }
     // Builds and shows the window afresh, as a start does.
     void startWindow();
@@ -198,8 +207,19 @@ void tst_Form::cleanup()
 {
     m_window.reset();
     m_dir.reset();
-    qApp->setStyleSheet(QString());
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     qApp->setPalette(QApplication::style()->standardPalette());
+}
+
+void tst_Form::visitPages() const
+{
+    QTabWidget *pages = m_window->PageControl1;
+    const int shown = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+        if (!pages->widget(i)->findChild<QWidget *>())
+            pages->setCurrentIndex(i);
+    }
+    pages->setCurrentIndex(shown);
 }
 
 void tst_Form::showPage(int index)
@@ -512,8 +532,23 @@ void tst_Form::pageSettings()
     QCOMPARE(preview->toolTip(), u"Aperçu"_s);
 }
 
+void tst_Form::tabOrder_data()
+{
+    QTest::addColumn<QList<int>>("shown"); // the order in which the pages first show
+    QTest::newRow("page order") << QList<int>{0, 1, 2, 3};
+    QTest::newRow("page 3 first") << QList<int>{2, 0, 3, 1};
+}
+
+// Within the pages, each preview comes before its template, page after
+// page, whichever page was shown first.
 void tst_Form::tabOrder()
 {
+    QFETCH(QList<int>, shown);
+    QVERIFY(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, shown.first(), m_dir->filePath(u"fusato.INI"_s)));
+    startWindow();
+    for (int index : shown)
+        showPage(index);
+
     const QStringList expected{u"ValueListEditor1"_s, u"RichEdit11"_s, u"RichEdit1"_s, u"RichEdit22"_s,
                                u"RichEdit2"_s, u"RichEdit33"_s, u"RichEdit3"_s, u"RichEdit44"_s,
                                u"RichEdit4"_s, u"btn_copy"_s, u"btn_save"_s, u"btn_visu"_s,
@@ -610,21 +645,39 @@ void tst_Form::actions()
 }
 
 // Every role draws something at 16 x 16.
+// Each image is its SVG picture, as QIcon draws it, at the sizes of the
+// usual screen scales: the rasters the window carries are up to date.
 void tst_Form::images()
 {
-    const Image roles[] = {Image::Copy, Image::Quit, Image::Bold, Image::Italic, Image::Underline,
-                           Image::Bullets, Image::AlignLeft, Image::AlignRight, Image::StrikeOut,
-                           Image::AlignCenter, Image::Cut, Image::Paste, Image::Undo, Image::Delete,
-                           Image::Save, Image::Preview};
-    for (Image role : roles) {
-        const QImage image = imageListIcon(role).pixmap(QSize(16, 16), 2.0).toImage();
-        QVERIFY2(image.width() >= 16, qPrintable(QString::number(int(role))));
-        int painted = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x)
-                painted += qAlpha(image.pixel(x, y)) > 0;
+    const struct
+    {
+        Image role;
+        const char *picture;
+    } roles[] = {{Image::Copy, "copy"},         {Image::Quit, "quit"},
+                 {Image::Bold, "bold"},         {Image::Italic, "italic"},
+                 {Image::Underline, "underline"}, {Image::Bullets, "bullets"},
+                 {Image::AlignLeft, "alignleft"}, {Image::AlignRight, "alignright"},
+                 {Image::StrikeOut, "strikeout"}, {Image::AlignCenter, "aligncenter"},
+                 {Image::Cut, "cut"},           {Image::Paste, "paste"},
+                 {Image::Undo, "undo"},         {Image::Delete, "delete"},
+                 {Image::Save, "save"},         {Image::Preview, "preview"}};
+    for (const auto &[role, picture] : roles) {
+        const QString svg = QFINDTESTDATA(u"../resources/icons/"_s + QLatin1StringView(picture) + u".svg"_s);
+        QVERIFY2(!svg.isEmpty(), picture);
+        const QIcon drawing(svg);
+        const QIcon icon = imageListIcon(role);
+        for (qreal scale : {1.0, 1.5, 2.0}) {
+            const QImage image = icon.pixmap(QSize(16, 16), scale).toImage();
+            QCOMPARE(image.size(), QSize(16, 16) * scale);
+            QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     drawing.pixmap(QSize(16, 16), scale).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+            int painted = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    painted += qAlpha(image.pixel(x, y)) > 0;
+            }
+            QVERIFY2(painted > 20, picture);
         }
-        QVERIFY2(painted > 20, qPrintable(QString::number(int(role))));
     }
 }
 
@@ -1828,7 +1881,7 @@ void tst_Form::styleManager()
     QFETCH(QString, name);
     QFETCH(bool, found);
 
-    qApp->setStyleSheet(QString());
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     QStringList buttons;
     QStringList shown = boxesDuring([&] {
         QTimer::singleShot(5, [&buttons] {
@@ -1841,14 +1894,21 @@ void tst_Form::styleManager()
     });
     if (found) {
         QVERIFY(shown.isEmpty());
-        QVERIFY(!qApp->styleSheet().isEmpty());
-        QCOMPARE(qApp->styleSheet(), styleSheetFor(name));
+        QVERIFY(qobject_cast<AmethystStyle *>(QApplication::style()));
         QCOMPARE(qApp->palette().color(QPalette::Window), QColor(u"#ece4f5"_s));
         QCOMPARE(qApp->palette().color(QPalette::Disabled, QPalette::Text), QColor(u"#a99bbb"_s));
+        // The pictures of the overflow buttons, made when first drawn, are Fusion's.
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+        for (QStyle::StandardPixmap overflow : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                                QStyle::SP_ToolBarVerticalExtensionButton}) {
+            const QIcon icon = QApplication::style()->standardIcon(overflow);
+            QVERIFY(!icon.isNull());
+            QCOMPARE(icon.pixmap(QSize(16, 16)).toImage(), fusion->standardIcon(overflow).pixmap(QSize(16, 16)).toImage());
+        }
     } else {
         QCOMPARE(shown, QStringList{u"Style 'Carbone' non trouvé"_s});
         QCOMPARE(buttons, QStringList{u"OK"_s});
-        QVERIFY(qApp->styleSheet().isEmpty());
+        QVERIFY(!qobject_cast<AmethystStyle *>(QApplication::style()));
         QCOMPARE(qApp->palette().color(QPalette::Window), QApplication::style()->standardPalette().color(QPalette::Window));
     }
 }

@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -79,6 +80,7 @@ private Q_SLOTS:
 
     void startup_data();
     void startup();
+    void longTemplateShownFromTop();
     void restoredSettings_data();
     void restoredSettings();
     void malformedGeometry();
@@ -124,9 +126,16 @@ private:
     {
         return m_window->findChild<T *>(name);
     }
-    RichEdit *edit(const QString &name) const { return find<RichEdit>(name); }
-    RichEdit *templateEditor(int page) const { return edit(u"RichEdit%1"_s.arg(page)); }
-    RichEdit *preview(int page) const { return edit(u"RichEdit%1%1"_s.arg(page)); }
+    // A control of a page, which is made when the page first shows.
+    template<typename T>
+    T *findOnPage(int page, const QString &name) const
+    {
+        visit(page);
+        return find<T>(name);
+    }
+    void visit(int page) const;
+    RichEdit *templateEditor(int page) const { return findOnPage<RichEdit>(page, u"RichEdit%1"_s.arg(page)); }
+    RichEdit *preview(int page) const { return findOnPage<RichEdit>(page, u"RichEdit%1%1"_s.arg(page)); }
 
     std::unique_ptr<QTemporaryDir> m_dir; // the program directory
     std::unique_ptr<TForm1> m_window;
@@ -181,6 +190,15 @@ QList<Box> tst_Program::start(const QString &fields)
     });
 }
 
+// Shows the page, as a click on its tab does, then the page on show before.
+void tst_Program::visit(int page) const
+{
+    QTabWidget *pages = m_window->PageControl1;
+    const int shown = pages->currentIndex();
+    pages->setCurrentIndex(page - 1);
+    pages->setCurrentIndex(shown);
+}
+
 void tst_Program::stop()
 {
     m_window->close();
@@ -195,24 +213,33 @@ void tst_Program::startup_data()
     QTest::addColumn<QList<int>>("templates");
     QTest::addColumn<int>("active");
     QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("focused");
 
-    QTest::newRow("first run") << QByteArray() << QList<int>{} << 0 << u"garde"_s;
-    QTest::newRow("pages 1 and 3") << QByteArray() << QList<int>{1, 3} << 0 << merged(3);
-    QTest::newRow("stored page 3") << QByteArray("[OPTIONS]\nTAB=2\n") << QList<int>{1, 2, 3, 4} << 2 << merged(4);
+    QTest::newRow("first run") << QByteArray() << QList<int>{} << 0 << u"garde"_s << QString();
+    QTest::newRow("pages 1 and 3") << QByteArray() << QList<int>{1, 3} << 0 << merged(3) << u"RichEdit11"_s;
+    QTest::newRow("stored page 3") << QByteArray("[OPTIONS]\nTAB=2\n") << QList<int>{1, 2, 3, 4} << 2 << merged(4)
+                                   << u"RichEdit33"_s;
+    QTest::newRow("stored page without template") << QByteArray("[OPTIONS]\nTAB=1\n") << QList<int>{1, 3} << 1
+                                                  << merged(3) << u"RichEdit22"_s;
     // A hand-edited page out of range: the page on show stays.
-    QTest::newRow("stored page out of range") << QByteArray("[OPTIONS]\nTAB=7\n") << QList<int>{1, 3} << 2 << merged(3);
+    QTest::newRow("stored page out of range") << QByteArray("[OPTIONS]\nTAB=7\n") << QList<int>{1, 3} << 2
+                                              << merged(3) << u"RichEdit33"_s;
     QTest::newRow("out of range, nothing previewed") << QByteArray("[OPTIONS]\nTAB=-1\n") << QList<int>{} << 3
-                                                     << u"garde"_s;
+                                                     << u"garde"_s << QString();
 }
 
 // Every stored template is loaded and previewed, the last preview is left on
-// the clipboard, then the stored page is shown.
+// the clipboard, then the stored page is shown. The focus is on the preview
+// of the page on show once a preview has merged a field. Each template
+// editor has its caret where the loading left it, each preview is selected
+// whole, as copied.
 void tst_Program::startup()
 {
     QFETCH(QByteArray, ini);
     QFETCH(QList<int>, templates);
     QFETCH(int, active);
     QFETCH(QString, clipboard);
+    QFETCH(QString, focused);
 
     if (!ini.isEmpty())
         QVERIFY(writeBytes(settingsFile(), ini));
@@ -223,12 +250,40 @@ void tst_Program::startup()
     QCOMPARE(texts(boxes), QStringList());
     QCOMPARE(m_window->PageControl1->currentIndex(), active);
     QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(m_window->focusWidget() ? m_window->focusWidget()->objectName() : QString(), focused);
     for (int page = 1; page <= 4; ++page) {
         const bool stored = templates.contains(page);
-        QCOMPARE(templateEditor(page)->toPlainText(), stored ? u"Page %1 : £0# £1# £2#"_s.arg(page) : QString());
+        const QString text = stored ? u"Page %1 : £0# £1# £2#"_s.arg(page) : QString();
+        RichEdit *editor = templateEditor(page);
+        QCOMPARE(editor->toPlainText(), text);
+        QCOMPARE(editor->textCursor().position(), int(text.size()));
+        QVERIFY(!editor->textCursor().hasSelection());
         QCOMPARE(preview(page)->toPlainText(), stored ? merged(page) : QString());
+        QCOMPARE(preview(page)->textCursor().selectedText(), stored ? merged(page) : QString());
+        for (RichEdit *e : {editor, preview(page)}) {
+            QCOMPARE(e->document()->defaultFont(), e->font());
+            QCOMPARE(e->verticalScrollBar()->value(), 0);
+        }
     }
     QCOMPARE(m_window->ValueListEditor1->fieldTable().FieldCount(), 3);
+}
+
+// A template longer than its editor shows from its top, its caret at its
+// end where the loading left it; the preview shows from its top too.
+void tst_Program::longTemplateShownFromTop()
+{
+    QString html;
+    for (int i = 0; i < 200; ++i)
+        html += u"<p>Ligne %1 : £1#</p>"_s.arg(i);
+    writeTemplate(2, html);
+    QVERIFY(writeBytes(settingsFile(), "[OPTIONS]\nTAB=1\n"));
+    start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    for (RichEdit *e : {templateEditor(2), preview(2)}) {
+        QVERIFY(e->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(e->verticalScrollBar()->value(), 0);
+        QCOMPARE(e->textCursor().position(), e->document()->characterCount() - 1);
+    }
 }
 
 void tst_Program::restoredSettings_data()
@@ -260,7 +315,7 @@ void tst_Program::restoredSettings()
                                 u"JvNetscapeSplitter1"_s};
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(m_window->PageControl1->tabText(i), titles.at(i));
-        QCOMPARE(find<CollapsibleSplitter>(splitters.at(i))->sizedWidth(), widths.at(i));
+        QCOMPARE(findOnPage<CollapsibleSplitter>(i + 1, splitters.at(i))->sizedWidth(), widths.at(i));
     }
     QTRY_COMPARE(templateEditor(1)->width(), widths.at(0));
 }
@@ -282,7 +337,7 @@ void tst_Program::malformedGeometry()
     QCOMPARE(fields.FieldCount(), 3);
     QCOMPARE(fields.FieldValue(1), u"DUPONT"_s);
     QCOMPARE(m_window->PageControl1->tabText(1), u"Courrier"_s);
-    QCOMPARE(find<CollapsibleSplitter>(u"JvNetscapeSplitter2"_s)->sizedWidth(), 250);
+    QCOMPARE(findOnPage<CollapsibleSplitter>(1, u"JvNetscapeSplitter2"_s)->sizedWidth(), 250);
     QCOMPARE(preview(1)->toPlainText(), merged(1));
     QCOMPARE(QGuiApplication::clipboard()->text(), merged(1));
 }
@@ -331,7 +386,7 @@ void tst_Program::shutdown()
     start();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     templateEditor(2)->setPlainText(u"Nouveau modèle"_s);
-    find<CollapsibleSplitter>(u"JvNetscapeSplitter4"_s)->setSizedWidth(250);
+    findOnPage<CollapsibleSplitter>(3, u"JvNetscapeSplitter4"_s)->setSizedWidth(250);
     m_window->PageControl1->setCurrentIndex(active);
     QCoreApplication::processEvents();
     const QRect frame = m_window->frameGeometry();
@@ -410,7 +465,11 @@ void tst_Program::unloadableTemplateKept()
     writeTemplate(3, templateHtml(3));
     const QByteArray page3 = readBytes(templateFile(3));
 
-    QCOMPARE(texts(start()), QStringList{u"Erreur au chargement du flux."_s});
+    // The letter previewed before the error is on the clipboard while the
+    // error is shown.
+    const QList<Box> atStart = start();
+    QCOMPARE(texts(atStart), QStringList{u"Erreur au chargement du flux."_s});
+    QCOMPARE(atStart.first().clipboard, merged(1));
     QCOMPARE(preview(1)->toPlainText(), merged(1));
     QCOMPARE(preview(3)->toPlainText(), QString());
     QCOMPARE(QGuiApplication::clipboard()->text(), merged(1));
@@ -720,7 +779,7 @@ void tst_Program::rename()
 
     start();
     const QString entry = page == 1 ? u"itre1"_s : u"ITRE%1"_s.arg(page);
-    const TitleDialog dialog = titleDialogDuring([&] { find<QAction>(entry)->trigger(); }, typed, answer);
+    const TitleDialog dialog = titleDialogDuring([&] { findOnPage<QAction>(page, entry)->trigger(); }, typed, answer);
     QCOMPARE(dialog.caption, u"TITRE"_s);
     QCOMPARE(dialog.prompt, u"Entrez un nouveau titre pour la page %1"_s.arg(page));
     QCOMPARE(dialog.selected, QString::number(page));
@@ -743,7 +802,7 @@ void tst_Program::renameWriteFails()
     start();
     QVERIFY(blockSettingsWrites());
     QList<Box> boxes;
-    titleDialogDuring([&] { boxes = boxesDuring([&] { find<QAction>(u"ITRE3"_s)->trigger(); }); },
+    titleDialogDuring([&] { boxes = boxesDuring([&] { findOnPage<QAction>(3, u"ITRE3"_s)->trigger(); }); },
                       u"Courrier"_s, u"OK"_s);
     QCOMPARE(texts(boxes), QStringList{errorBoxText(u"Impossible d'écrire dans "_s + settingsFile())});
     QCOMPARE(boxes.first().icon, QMessageBox::Critical);

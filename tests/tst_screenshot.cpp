@@ -102,11 +102,12 @@ static int runChild(int argc, char *argv[])
     startup.settingsFile = settings;
     startup.templateDirectory = programDir.path();
     TForm1 window(startup);
-    fillSampleContent(window);
     window.move(0, 0);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 2;
+    // Page 4's controls are made once it shows.
+    fillSampleContent(window);
     window.activateWindow();
     settle(400);
     window.updateActionStates();

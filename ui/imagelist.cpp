@@ -1,6 +1,7 @@
 #include "imagelist.h"
 
-#include "resources.h"
+#include <QImage>
+#include <QPixmap>
 
 namespace fusato {
 
@@ -9,8 +10,18 @@ using namespace Qt::StringLiterals;
 struct ImageRole
 {
     Image image;
-    QStringView fileName; // in :/icons
+    QStringView picture; // resources/icons/<picture>.svg
 };
+
+// A picture drawn at one size, in rasters.inc.
+struct ImageRaster
+{
+    QStringView picture;
+    int size;
+    const quint32 *pixels;
+};
+
+#include "rasters.inc"
 
 static constexpr ImageRole kRoles[] = {
     {Image::Copy, u"copy"},
@@ -40,13 +51,23 @@ static const ImageRole *role(Image image)
     return nullptr;
 }
 
-// The program's own drawings rather than the desktop's icon theme: looking
+// The program's own pictures rather than the desktop's icon theme: looking
 // a name up in the themes costs more than the rest of the window's creation.
+// They come drawn at the sizes of the usual screen scales, which spares
+// loading an SVG renderer and parsing the pictures at start-up.
 QIcon imageListIcon(Image image)
 {
-    initUiResources();
+    QIcon icon;
     const ImageRole *r = role(image);
-    return r ? QIcon(u":/icons/"_s + r->fileName + u".svg"_s) : QIcon();
+    if (!r)
+        return icon;
+    for (const ImageRaster &raster : kRasters) {
+        if (raster.picture == r->picture) {
+            icon.addPixmap(QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(raster.pixels), raster.size,
+                                                     raster.size, QImage::Format_ARGB32_Premultiplied)));
+        }
+    }
+    return icon;
 }
 
 } // namespace fusato

@@ -24,8 +24,8 @@ enum class Image {
     Preview = 18,
 };
 
-// The picture of the role, drawn as SVG so that it stays crisp on
-// high-density screens.
+// The picture of the role, drawn at 16, 24 and 32 pixels, so that it stays
+// crisp on screens scaled by 150 % and 200 % too.
 QIcon imageListIcon(Image image);
 
 } // namespace fusato

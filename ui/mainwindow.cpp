@@ -23,13 +23,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
@@ -226,6 +226,15 @@ static QFont designFont(int pointSize)
     return font;
 }
 
+// The controls show the desktop's font; the design's Tahoma is the editors'
+// (8 points) and the tab captions' (10 points) alone.
+static QFont desktopFont()
+{
+    QFont font = QApplication::font();
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    return font;
+}
+
 static QString escapeMnemonics(QStringView caption)
 {
     return caption.toString().replace(u'&', u"&&"_s);
@@ -273,8 +282,10 @@ TForm1::~TForm1()
     disconnect(QAbstractEventDispatcher::instance(), nullptr, this, nullptr);
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     for (const Page &page : m_pages) {
-        disconnect(page.editor, nullptr, this, nullptr);
-        disconnect(page.preview, nullptr, this, nullptr);
+        if (page.editor) {
+            disconnect(page.editor, nullptr, this, nullptr);
+            disconnect(page.preview, nullptr, this, nullptr);
+        }
     }
 }
 
@@ -321,6 +332,7 @@ void TForm1::createMenus()
 {
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(u"MainMenu1"_s);
+    MainMenu1->setFont(desktopFont());
     setMenuBar(MainMenu1);
 
     Fichier1 = MainMenu1->addMenu(u"Fichier"_s);
@@ -372,6 +384,7 @@ void TForm1::layOut()
 {
     auto *client = new QWidget(this);
     client->setObjectName(u"ClientArea"_s);
+    client->setFont(desktopFont());
     setCentralWidget(client);
     auto *row = new QHBoxLayout(client);
     row->setContentsMargins(0, 0, 0, 0);
@@ -456,6 +469,17 @@ void TForm1::createToolBar()
     ToolBar1->addWidget(Polices);
 }
 
+// The document settings an editor gives its document: the editor's font and
+// its wrapping. A document that has them before it goes into its editor is
+// laid out once, there.
+static void prepareDocument(QTextDocument *document, const QFont &font, bool wordWrap)
+{
+    document->setDefaultFont(font);
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    document->setDefaultTextOption(option);
+}
+
 void TForm1::createPages()
 {
     PageControl1->tabBar()->setFont(designFont(10));
@@ -474,52 +498,14 @@ void TForm1::createPages()
         page.sheet->setObjectName(design.sheet.toString());
         PageControl1->addTab(page.sheet, design.caption.toString());
 
-        page.editor = new RichEdit(page.sheet);
-        page.editor->setObjectName(design.editor.toString());
-        page.editor->setFont(designFont(8));
-        page.editor->setPreferredWidth(design.editorWidth);
-        page.editor->setMinimumWidth(design.editorMinimumWidth);
-        page.editor->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-        page.editor->setLineWrapMode(design.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-        page.editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        page.editor->setToolTip(u"Composez le texte ici"_s);
-
-        page.preview = new RichEdit(page.sheet);
-        page.preview->setObjectName(design.preview.toString());
-        page.preview->setFont(designFont(8));
-        page.preview->setReadOnly(true);
-        page.preview->setLineWrapMode(design.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
-        page.preview->setHorizontalScrollBarPolicy(design.previewHorizontalScrollBar ? Qt::ScrollBarAsNeeded
-                                                                                     : Qt::ScrollBarAlwaysOff);
-        page.preview->setToolTip(u"Aperçu"_s);
-
-        page.splitter = new CollapsibleSplitter(page.editor, design.splitterWidth, page.sheet);
-        page.splitter->setObjectName(design.splitter.toString());
-
-        auto *row = new QHBoxLayout(page.sheet);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addWidget(page.editor);
-        row->addWidget(page.splitter);
-        row->addWidget(page.preview, 1);
-
-        page.menu = new QMenu(this);
-        page.menu->setObjectName(design.menu.toString());
-        QAction *title = page.menu->addAction(design.titleCaption.toString());
-        title->setObjectName(design.titleEntry.toString());
-        connect(title, &QAction::triggered, this, design.titleClick);
-        page.menu->addAction(u"Sauver"_s)->setObjectName(design.saveEntry.toString());
-        page.menu->addSeparator()->setObjectName(design.separator.toString());
-        page.menu->addAction(EditionEditCopy1);
-        connect(page.menu, &QMenu::aboutToShow, this, &TForm1::updateActionStates);
-        if (design.menuOnSheet) {
-            page.sheet->setContextMenuPolicy(Qt::CustomContextMenu);
-            connect(page.sheet, &QWidget::customContextMenuRequested, this, [&page](const QPoint &pos) {
-                page.menu->popup(page.sheet->mapToGlobal(pos));
-            });
-        } else {
-            page.editor->setContextMenu(page.menu);
-        }
+        // The editors' font: the design's, over what the sheet passes on.
+        const QFont editorFont = designFont(8).resolve(page.sheet->font());
+        page.waitingTemplate = std::make_unique<QTextDocument>();
+        prepareDocument(page.waitingTemplate.get(), editorFont, design.wordWrap);
+        page.waitingCaret = QTextCursor(page.waitingTemplate.get());
+        page.waitingPreview = std::make_unique<QTextDocument>();
+        prepareDocument(page.waitingPreview.get(), editorFont, design.wordWrap);
+        page.editorWidth = qMax(design.editorWidth, design.editorMinimumWidth);
 
         page.visu = createAction({nullptr, design.visu, u"Fichier", design.visu, -1, kNoShortcut, false, {}, Command::None});
         page.copy = createAction({nullptr, design.copy, u"Fichier", design.copy, -1, kNoShortcut, false, {}, Command::None});
@@ -527,19 +513,112 @@ void TForm1::createPages()
         connect(page.visu, &QAction::triggered, this, design.visuExecute);
         connect(page.copy, &QAction::triggered, this, design.copyExecute);
         connect(page.save, &QAction::triggered, this, design.saveExecute);
-
-        connect(page.editor, &RichEdit::clicked, this, [this, &page] { RichEditClick(*page.editor); });
-        connect(page.preview, &RichEdit::doubleClicked, this, design.previewDblClick);
-
-        for (RichEdit *edit : {page.editor, page.preview}) {
-            connect(edit, &QTextEdit::selectionChanged, this, &TForm1::scheduleActionUpdate);
-            connect(edit, &QTextEdit::cursorPositionChanged, this, &TForm1::scheduleActionUpdate);
-            connect(edit, &QTextEdit::currentCharFormatChanged, this, &TForm1::scheduleActionUpdate);
-            connect(edit, &QTextEdit::undoAvailable, this, &TForm1::scheduleActionUpdate);
-            connect(edit, &QTextEdit::textChanged, this, &TForm1::scheduleActionUpdate);
-        }
     }
     PageControl1->setCurrentIndex(3);
+}
+
+// Makes the page's controls: the two editors with the page's documents, the
+// splitter and the context menu. The page's widths, carets and selection are
+// those its controls would have had, made with the window.
+void TForm1::buildPage(Page &page)
+{
+    if (page.editor)
+        return;
+    const PageDesign &design = kPageDesigns[page.number - 1];
+
+    page.editor = new RichEdit(page.sheet);
+    page.editor->setObjectName(design.editor.toString());
+    page.editor->setFont(designFont(8));
+    page.editor->setMinimumWidth(design.editorMinimumWidth);
+    page.editor->setPreferredWidth(page.editorWidth);
+    page.editor->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    page.editor->setLineWrapMode(design.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    page.editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page.editor->setToolTip(u"Composez le texte ici"_s);
+
+    page.preview = new RichEdit(page.sheet);
+    page.preview->setObjectName(design.preview.toString());
+    page.preview->setFont(designFont(8));
+    page.preview->setReadOnly(true);
+    page.preview->setLineWrapMode(design.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    page.preview->setHorizontalScrollBarPolicy(design.previewHorizontalScrollBar ? Qt::ScrollBarAsNeeded
+                                                                                 : Qt::ScrollBarAlwaysOff);
+    page.preview->setToolTip(u"Aperçu"_s);
+
+    page.splitter = new CollapsibleSplitter(page.editor, design.splitterWidth, page.sheet);
+    page.splitter->setObjectName(design.splitter.toString());
+
+    auto *row = new QHBoxLayout(page.sheet);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(page.editor);
+    row->addWidget(page.splitter);
+    row->addWidget(page.preview, 1);
+    // On a sheet on show, the controls take their places now, so that each
+    // document is laid out once, at its editor's width.
+    if (page.sheet->isVisible()) {
+        for (QWidget *control : {static_cast<QWidget *>(page.editor), static_cast<QWidget *>(page.splitter),
+                                 static_cast<QWidget *>(page.preview)}) {
+            control->show();
+        }
+        row->activate();
+    }
+    installDocument(page.editor, std::move(page.waitingTemplate));
+    installDocument(page.preview, std::move(page.waitingPreview));
+    // Moved by what went into the document, as the editor's own caret is;
+    // moving it scrolls, which the editor's own caret would not have done.
+    if (page.waitingCaret.position() != 0 || page.waitingCaret.hasSelection()) {
+        page.editor->setTextCursor(page.waitingCaret);
+        page.editor->horizontalScrollBar()->setValue(0);
+        page.editor->verticalScrollBar()->setValue(0);
+    }
+    page.waitingCaret = QTextCursor();
+    if (page.previewSelected)
+        page.preview->selectAll();
+
+    page.menu = new QMenu(this);
+    page.menu->setObjectName(design.menu.toString());
+    QAction *title = page.menu->addAction(design.titleCaption.toString());
+    title->setObjectName(design.titleEntry.toString());
+    connect(title, &QAction::triggered, this, design.titleClick);
+    page.menu->addAction(u"Sauver"_s)->setObjectName(design.saveEntry.toString());
+    page.menu->addSeparator()->setObjectName(design.separator.toString());
+    page.menu->addAction(EditionEditCopy1);
+    connect(page.menu, &QMenu::aboutToShow, this, &TForm1::updateActionStates);
+    if (design.menuOnSheet) {
+        page.sheet->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(page.sheet, &QWidget::customContextMenuRequested, this, [&page](const QPoint &pos) {
+            page.menu->popup(page.sheet->mapToGlobal(pos));
+        });
+    } else {
+        page.editor->setContextMenu(page.menu);
+    }
+
+    connect(page.editor, &RichEdit::clicked, this, [this, &page] { RichEditClick(*page.editor); });
+    connect(page.preview, &RichEdit::doubleClicked, this, design.previewDblClick);
+    for (RichEdit *edit : {page.editor, page.preview}) {
+        connect(edit, &QTextEdit::selectionChanged, this, &TForm1::scheduleActionUpdate);
+        connect(edit, &QTextEdit::cursorPositionChanged, this, &TForm1::scheduleActionUpdate);
+        connect(edit, &QTextEdit::currentCharFormatChanged, this, &TForm1::scheduleActionUpdate);
+        connect(edit, &QTextEdit::undoAvailable, this, &TForm1::scheduleActionUpdate);
+        connect(edit, &QTextEdit::textChanged, this, &TForm1::scheduleActionUpdate);
+    }
+    placeInTabOrder(page);
+}
+
+QTextDocument *TForm1::templateDocument(const Page &page)
+{
+    return page.editor ? page.editor->document() : page.waitingTemplate.get();
+}
+
+QTextDocument *TForm1::previewDocument(const Page &page)
+{
+    return page.preview ? page.preview->document() : page.waitingPreview.get();
+}
+
+int TForm1::editorWidth(const Page &page) const
+{
+    return page.splitter ? page.splitter->sizedWidth() : page.editorWidth;
 }
 
 void TForm1::createButtons()
@@ -593,14 +672,27 @@ void TForm1::createButtons()
     }
 }
 
+// The pages' controls come in as they are made (placeInTabOrder), after
+// what comes before them now.
 void TForm1::setTabOrders()
 {
-    QList<QWidget *> chain{ValueListEditor1, PageControl1};
-    for (const Page &page : m_pages)
-        chain << page.preview << page.editor;
-    chain << btn_copy << btn_save << btn_visu << Button2 << ComboBox1 << Polices;
-    for (qsizetype i = 1; i < chain.size(); ++i)
-        setTabOrder(chain.at(i - 1), chain.at(i));
+    QWidget *const chain[] = {ValueListEditor1, PageControl1, btn_copy, btn_save, btn_visu, Button2, ComboBox1, Polices};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    m_beforePagesInTabOrder = btn_copy->previousInFocusChain();
+}
+
+// A page's preview, then its template, come after the controls of the pages
+// before it, so before those of the pages after it and the buttons.
+void TForm1::placeInTabOrder(const Page &page)
+{
+    QWidget *after = m_beforePagesInTabOrder;
+    for (const Page &earlier : m_pages) {
+        if (earlier.number < page.number && earlier.editor)
+            after = earlier.editor;
+    }
+    setTabOrder(after, page.preview);
+    setTabOrder(page.preview, page.editor);
 }
 
 TForm1::Page *TForm1::pageAt(int tabIndex)
@@ -612,7 +704,10 @@ TForm1::Page *TForm1::pageAt(int tabIndex)
 
 TForm1::Page *TForm1::activePage()
 {
-    return pageAt(PageControl1->currentIndex());
+    Page *page = pageAt(PageControl1->currentIndex());
+    if (page)
+        buildPage(*page);
+    return page;
 }
 
 const TForm1::CommandBehaviour &TForm1::behaviourOf(Command command)
@@ -706,6 +801,16 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::Show:
+        // A page's controls are made when its sheet first shows, before the
+        // focus goes to them.
+        if (m_pagesBuiltWhenShown) {
+            for (Page &page : m_pages) {
+                if (watched == page.sheet)
+                    buildPage(page);
+            }
+        }
+        break;
     case QEvent::ToolTip: {
         // Hints are kept on the controls and actions but never shown; a
         // menu that shows its entries' tooltips shows more than a hint.
@@ -791,19 +896,46 @@ void TForm1::Copy4Execute() { copy(m_pages[3]); }
 void TForm1::preview(Page &page)
 {
     PageControl1->setCurrentIndex(page.number - 1);
-    const PreviewResult result = previewPage(*page.editor, page.preview, ValueListEditor1->fieldTable());
+    buildPage(page);
+    reportPreview(page, previewPage(*page.editor, page.preview, ValueListEditor1->fieldTable()));
+}
+
+// A page's preview at start-up, as visuN makes it but leaving the page where
+// it is and the clipboard as it is: the page need not be shown, nor its
+// controls made. The focus the preview would take is left to the caller.
+PreviewResult TForm1::previewAtStart(Page &page)
+{
+    std::unique_ptr<QTextDocument> merged;
+    const PreviewResult result =
+        mergePreview(*templateDocument(page), *previewDocument(page), ValueListEditor1->fieldTable(),
+                     [this] { return isVisible() && isEnabled(); }, &merged);
+    // A preview is selected whole, as it is copied.
+    page.previewSelected = bool(result);
+    if (page.preview) {
+        installDocument(page.preview, std::move(merged));
+        if (result)
+            page.preview->selectAll();
+    } else {
+        page.waitingPreview = std::move(merged);
+    }
+    return result;
+}
+
+void TForm1::reportPreview(const Page &page, const PreviewResult &result)
+{
     if (!result)
         ShowInfo(u"visu%1Execute > "_s.arg(page.number) + result.errorMessage);
 }
 
 void TForm1::copy(Page &page)
 {
+    buildPage(page);
     copyPreview(page.preview);
 }
 
 void TForm1::save(Page &page)
 {
-    SaveTemplateAction(page.number, *page.editor->document(), &page.templateState, m_templateDirectory);
+    SaveTemplateAction(page.number, *templateDocument(page), &page.templateState, m_templateDirectory);
 }
 
 // Start-up and shutdown.
@@ -826,37 +958,70 @@ void TForm1::FormCreate()
         PageControl1->setTabText(page.number - 1,
                                  ReadSettingString(u"TITRE"_s, pageKey(page), designed, m_settingsFile));
     }
-    for (const Page &page : m_pages) {
-        page.splitter->setSizedWidth(
-            ReadSettingInteger(u"OPTIONS"_s, pageKey(page), page.splitter->sizedWidth(), m_settingsFile));
+    for (Page &page : m_pages) {
+        const int width = ReadSettingInteger(u"OPTIONS"_s, pageKey(page), editorWidth(page), m_settingsFile);
+        if (page.splitter)
+            page.splitter->setSizedWidth(width);
+        else
+            page.editorWidth = qMax(width, kPageDesigns[page.number - 1].editorMinimumWidth);
     }
     BuildFieldTable(ValueListEditor1->fieldTable(), m_fieldArgument);
 }
 
+// The pages are loaded and previewed without being shown: only the page on
+// show at the end gets its controls now, the others when they first show.
 void TForm1::FormShow()
 {
+    Page *previewed = nullptr;
+    bool focusPreview = false;
+    // The clipboard takes the last preview made before anything is said, and
+    // at the end: it would hold the ones before for an instant only.
+    Page *toCopy = nullptr;
+    const auto copyLastPreview = [this, &toCopy] {
+        if (toCopy)
+            copyToClipboard(*previewDocument(*toCopy));
+        toCopy = nullptr;
+    };
     for (Page &page : m_pages) {
-        // The page its preview will show anyway, shown first: the template is
-        // then laid out once, at the editor's real width.
-        const int shown = PageControl1->currentIndex();
-        if (QFileInfo(TemplateFilePath(page.number, m_templateDirectory)).isFile())
-            PageControl1->setCurrentIndex(page.number - 1);
         const TemplateLoadResult loaded =
-            LoadTemplateFile(page.number, page.editor->document(), m_templateDirectory);
+            LoadTemplateFile(page.number, templateDocument(page), m_templateDirectory);
         page.templateState = loaded.state;
         if (!loaded) {
             // The pages after it stay NotReached: shutdown leaves their files
             // alone. The page last previewed stays on show.
-            PageControl1->setCurrentIndex(shown);
+            copyLastPreview();
             showErrorBox(loaded.errorMessage);
+            showFirstPage(previewed, focusPreview);
             return;
         }
-        if (loaded.state == TemplateFileState::Loaded)
-            page.visu->trigger();
+        if (loaded.state == TemplateFileState::Loaded) {
+            const PreviewResult result = previewAtStart(page);
+            if (result) {
+                toCopy = &page;
+            } else {
+                copyLastPreview();
+                reportPreview(page, result);
+            }
+            // A preview brings its page on show, and a preview that merged a
+            // field takes the focus, which then goes along to each page shown.
+            focusPreview = result.replacements > 0 || focusPreview;
+            previewed = &page;
+        }
     }
+    copyLastPreview();
     const int stored = ReadSettingInteger(u"OPTIONS"_s, u"TAB"_s, 0, m_settingsFile);
-    if (pageAt(stored))
-        PageControl1->setCurrentIndex(stored);
+    showFirstPage(pageAt(stored) ? pageAt(stored) : previewed, focusPreview);
+}
+
+// Shows the page (the page as built when null) with its controls, the focus
+// on its preview when a preview took it.
+void TForm1::showFirstPage(Page *page, bool focusPreview)
+{
+    if (page)
+        PageControl1->setCurrentIndex(page->number - 1);
+    m_pagesBuiltWhenShown = true;
+    if (Page *shown = activePage(); shown && focusPreview)
+        shown->preview->setFocus(Qt::OtherFocusReason);
 }
 
 // Centred on the primary screen whatever position was restored; the size
@@ -879,20 +1044,20 @@ void TForm1::FormClose()
     for (Page &page : m_pages) {
         if (!mayWriteBackTemplate(page.templateState, page.number, m_templateDirectory)) {
             // The file stays as it is; what the user typed there is not lost.
-            if (!page.editor->document()->isEmpty()) {
+            if (!templateDocument(page)->isEmpty()) {
                 errors.append(KeepUnsavedTemplateAtClose(page.number, PageControl1->tabText(page.number - 1),
-                                                         page.templateState, *page.editor->document(),
+                                                         page.templateState, *templateDocument(page),
                                                          m_templateDirectory));
             }
             continue;
         }
-        const Outcome saved = SaveTemplateFile(page.number, *page.editor->document(), m_templateDirectory);
+        const Outcome saved = SaveTemplateFile(page.number, *templateDocument(page), m_templateDirectory);
         if (saved)
             page.templateState = TemplateFileState::Loaded;
         check(saved);
     }
     for (const Page &page : m_pages)
-        check(WriteSettingInteger(u"OPTIONS"_s, pageKey(page), page.splitter->sizedWidth(), m_settingsFile));
+        check(WriteSettingInteger(u"OPTIONS"_s, pageKey(page), editorWidth(page), m_settingsFile));
     check(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, PageControl1->currentIndex(), m_settingsFile));
     if (!errors.isEmpty())
         ShowInfo(u"FormClose >"_s + errors.join(u"\r\n"_s));

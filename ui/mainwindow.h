@@ -3,8 +3,11 @@
 #include "templates.h"
 
 #include <QMainWindow>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -15,6 +18,7 @@ class QToolBar;
 class QToolButton;
 
 namespace fusato {
+struct PreviewResult;
 class CollapsibleSplitter;
 class CompletingComboBox;
 class PageControl;
@@ -44,6 +48,8 @@ public:
     ~TForm1() override;
 
     // One tab page: its template, its preview and the commands that serve it.
+    // The sheet is there from the start; the controls on it are made when it
+    // first shows (buildPage), the page's documents waiting for them till then.
     struct Page
     {
         int number = 0; // 1 to 4; the tab index is number - 1
@@ -59,10 +65,21 @@ public:
         bool confirmClose = true;
         // Whether shutdown may write the editor back into the template file.
         fusato::TemplateFileState templateState = fusato::TemplateFileState::NotReached;
+
+        // Until the controls are made: the template and the preview, the
+        // template editor's caret (moved by the loading as the editor's own
+        // would be), whether the preview was selected whole to be copied, and
+        // the template editor's width.
+        std::unique_ptr<QTextDocument> waitingTemplate;
+        std::unique_ptr<QTextDocument> waitingPreview;
+        QTextCursor waitingCaret;
+        bool previewSelected = false;
+        int editorWidth = 0;
     };
 
     // The page of a tab index, or nullptr outside 0 to 3.
     Page *pageAt(int tabIndex);
+    // The page on show, its controls made.
     Page *activePage();
 
     // Where the template files are; empty for beside the executable.
@@ -173,24 +190,33 @@ private:
     void createActions();
     void createMenus();
     void createPages();
+    void buildPage(Page &page);
     void createToolBar();
     void createButtons();
     void layOut();
     void setTabOrders();
+    void placeInTabOrder(const Page &page);
 
     static const CommandBehaviour &behaviourOf(Command command);
     void run(Command command);
     void scheduleActionUpdate();
     bool clipboardHasText();
 
+    static QTextDocument *templateDocument(const Page &page);
+    static QTextDocument *previewDocument(const Page &page);
+    int editorWidth(const Page &page) const;
+
     // The page commands.
     void preview(Page &page);
+    fusato::PreviewResult previewAtStart(Page &page);
+    void reportPreview(const Page &page, const fusato::PreviewResult &result);
     void copy(Page &page);
     void save(Page &page);
     void copyAndClose(Page &page);
     void insertField(Page &page);
     void rename(Page &page);
 
+    void showFirstPage(Page *page, bool focusPreview);
     void placeOnFirstShow();
 
     std::array<Page, 4> m_pages;
@@ -203,4 +229,6 @@ private:
     bool m_clipboardKnown = false;
     bool m_updatePending = false;
     bool m_shown = false;
+    bool m_pagesBuiltWhenShown = false; // from the end of FormShow
+    QWidget *m_beforePagesInTabOrder = nullptr;
 };

@@ -164,8 +164,8 @@ void MultiRowTabBar::paintEvent(QPaintEvent *)
     for (int i : order) {
         QStyleOptionTab option;
         initStyleOption(&option, i);
-        // Where QTabBar's own single row puts the tab: a style sheet places
-        // the caption there, whatever rectangle it is given.
+        // Where QTabBar's own single row puts the tab: a style may lay the
+        // caption out there, whatever rectangle it is given.
         const QRect singleRow = option.rect;
         option.rect = layout.rects[i];
         option.state &= ~QStyle::State_MouseOver;

@@ -76,44 +76,52 @@ static void copyDocumentSettings(const QTextDocument &from, QTextDocument *to)
     to->setUndoRedoEnabled(from.isUndoRedoEnabled());
 }
 
-static std::unique_ptr<QTextDocument> newDocumentFor(const QTextEdit &editor)
-{
-    auto document = std::make_unique<QTextDocument>();
-    copyDocumentSettings(*editor.document(), document.get());
-    return document;
-}
-
-// Hands a document over to the editor, dropping the one it replaces when the
-// editor owned it.
-static void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document)
+void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document)
 {
     QTextDocument *previous = editor->document();
     const bool ownedPrevious = previous->parent() == editor;
     document->setParent(editor);
+    // As the editor does with a document of its own: no layout until the
+    // editor gives it its width, so that it is laid out once.
+    document->setPageSize(QSizeF(0, 0));
     editor->setDocument(document.release());
     if (ownedPrevious)
         delete previous;
 }
 
-PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEditor, const FieldTable &fields)
+PreviewResult mergePreview(const QTextDocument &templateDocument, const QTextDocument &current,
+                           const FieldTable &fields, const BeforeFirstReplacement &beforeFirstReplacement,
+                           std::unique_ptr<QTextDocument> *merged)
 {
-    BusyCursor busy(onScreen(*previewEditor));
     PreviewResult result;
-    // The merge works on a document that is not on screen, and the preview
-    // shows it only once it is whole.
-    std::unique_ptr<QTextDocument> merged = newDocumentFor(*previewEditor);
-    const LetterResult letter = mergeLetter(*templateEditor.document(), merged.get(), fields,
-                                            [previewEditor] { return canTakeFocus(previewEditor); });
+    auto document = std::make_unique<QTextDocument>();
+    copyDocumentSettings(current, document.get());
+    const LetterResult letter = mergeLetter(templateDocument, document.get(), fields, beforeFirstReplacement);
     result.errorMessage = !letter.errorMessage.isEmpty() ? letter.errorMessage
                           : !letter.merge                ? focusErrorMessage()
                                                          : QString();
     if (!result.errorMessage.isEmpty()) {
         result.ok = false;
-        installDocument(previewEditor, newDocumentFor(*previewEditor));
-        return result;
+        document = std::make_unique<QTextDocument>();
+        copyDocumentSettings(current, document.get());
+    } else {
+        result.replacements = letter.merge.replacements;
     }
-    result.replacements = letter.merge.replacements;
+    *merged = std::move(document);
+    return result;
+}
+
+PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEditor, const FieldTable &fields)
+{
+    BusyCursor busy(onScreen(*previewEditor));
+    // The merge works on a document that is not on screen, and the preview
+    // shows it only once it is whole.
+    std::unique_ptr<QTextDocument> merged;
+    const PreviewResult result = mergePreview(*templateEditor.document(), *previewEditor->document(), fields,
+                                              [previewEditor] { return canTakeFocus(previewEditor); }, &merged);
     installDocument(previewEditor, std::move(merged));
+    if (!result)
+        return result;
     if (result.replacements > 0)
         previewEditor->setFocus(Qt::OtherFocusReason);
     copyPreview(previewEditor);
@@ -123,7 +131,12 @@ PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEdi
 void copyPreview(QTextEdit *previewEditor)
 {
     previewEditor->selectAll();
-    QMimeData *data = createClipboardPayload(*previewEditor->document());
+    copyToClipboard(*previewEditor->document());
+}
+
+void copyToClipboard(const QTextDocument &document)
+{
+    QMimeData *data = createClipboardPayload(document);
     platform::addNativeClipboardFormats(data);
     QGuiApplication::clipboard()->setMimeData(data);
 }

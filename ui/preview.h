@@ -1,7 +1,12 @@
 #pragma once
 
+#include "merge.h"
+
 #include <QString>
 
+#include <memory>
+
+class QTextDocument;
 class QTextEdit;
 
 namespace fusato {
@@ -19,6 +24,14 @@ struct PreviewResult
     explicit operator bool() const { return ok; }
 };
 
+// The merge of previewPage without its editors: the template document
+// copied through RTF into a new document with the settings of current (the
+// preview's document so far), every field merged in increasing order. On
+// failure, merged is an empty document with those settings.
+PreviewResult mergePreview(const QTextDocument &templateDocument, const QTextDocument &current,
+                           const FieldTable &fields, const BeforeFirstReplacement &beforeFirstReplacement,
+                           std::unique_ptr<QTextDocument> *merged);
+
 // The preview of a page: the template copied through RTF, every field merged
 // in increasing order, the result shown in the preview editor and copied to
 // the clipboard (copyPreview). The preview editor takes the focus when a
@@ -30,5 +43,12 @@ PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEdi
 // The copy of a page: selects the whole preview and puts it on the
 // clipboard as RTF, HTML and plain text. Nothing else changes.
 void copyPreview(QTextEdit *previewEditor);
+
+// Puts the document on the clipboard as RTF, HTML and plain text.
+void copyToClipboard(const QTextDocument &document);
+
+// Hands a document over to the editor, dropping the one it replaces when the
+// editor owned it.
+void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document);
 
 } // namespace fusato

@@ -2,7 +2,7 @@
 
 namespace fusato {
 
-// Registers the icons and style sheets compiled into the ui library. A static
+// Registers the style's palette compiled into the ui library. A static
 // library's resources are dropped at link time unless something refers to
 // them; this does. Safe to call more than once.
 void initUiResources();

@@ -135,7 +135,7 @@ void RichEdit::hideInactiveSelection()
 bool RichEdit::event(QEvent *event)
 {
     const bool result = QTextEdit::event(event);
-    // A style sheet sets its palette while polishing.
+    // The style may set its palette while polishing.
     if (event->type() == QEvent::Polish)
         hideInactiveSelection();
     return result;

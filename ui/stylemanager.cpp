@@ -3,11 +3,11 @@
 #include "messages.h"
 #include "resources.h"
 
+#include "amethyststyle.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMetaEnum>
-#include <QStyle>
-#include <QStyleFactory>
 
 namespace fusato {
 
@@ -59,24 +59,15 @@ QPalette paletteFor(const QString &name, const QPalette &base)
     return palette;
 }
 
-QString styleSheetFor(const QString &name)
-{
-    return styleResource(name, u".qss");
-}
-
 bool applyStyle(QApplication &app, const QString &name)
 {
-    const QString sheet = styleSheetFor(name);
-    if (sheet.isEmpty()) {
+    if (name != QStringView(kDefaultStyleName)) {
         showMessageDialog(MessageKind::Error, u"Style '%1' non trouvé"_s.arg(name));
         return false;
     }
-    // The sheet is drawn over Fusion, the same on every platform.
-    if (QStyle *fusion = QStyleFactory::create(u"Fusion"_s)) {
-        app.setStyle(fusion);
-        app.setPalette(paletteFor(name, fusion->standardPalette()));
-    }
-    app.setStyleSheet(sheet);
+    auto *style = new AmethystStyle;
+    app.setStyle(style);
+    app.setPalette(paletteFor(name, style->standardPalette()));
     return true;
 }
 
