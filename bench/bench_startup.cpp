@@ -92,15 +92,12 @@ int main(int argc, char *argv[])
         }
     }
 
-    QString display = qEnvironmentVariable("DISPLAY");
     XvfbServer xvfb;
+    QString error;
+    const QString display = measuringDisplay(xvfb, &error);
     if (display.isEmpty()) {
-        QString error;
-        if (!xvfb.start({u"1920x1080x24"_s}, &error)) {
-            std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
-            return 1;
-        }
-        display = xvfb.display();
+        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
+        return 1;
     }
 
     const struct Program { const char *name; QString path; QStringList arguments; } programs[] = {

@@ -14,5 +14,11 @@ struct StartupSample
     QString error;
 };
 
+class XvfbServer;
+
+// The X display to measure on: $DISPLAY, or else a private X server started
+// on `server`. Empty, with the reason, when there is none.
+QString measuringDisplay(XvfbServer &server, QString *error);
+
 StartupSample probeStartup(const QString &display, const QString &program,
                            const QStringList &arguments, int timeoutMs);
