@@ -1,15 +1,20 @@
-// Start-up of Fusato, the figure users feel dozens of times a day: from the
-// fork to the moment its window is shown and the clipboard holds the merged
+// Start-up of Fusato, the figure users feel dozens of times a day: from its
+// start to the moment its window is shown and the clipboard holds the merged
 // preview (four stored templates previewed), with the peak memory. Beside it,
 // measured in the same run, a bare Qt Widgets program that shows one window
 // with one QTextEdit and puts a text on the clipboard.
 
 #include "rtfwriter.h"
 #include "startupprobe.h"
+#ifndef Q_OS_WIN
 #include "xvfbserver.h"
+#endif
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -59,6 +64,26 @@ static QByteArray letterRtf(int page)
     return fusato::writeRtf(document);
 }
 
+// On Windows the program's folder holds the runtime it loads, as installed:
+// the DLLs, qt.conf, the plugins and the translations beside the benchmark.
+static bool copyRuntime(const QString &programDir)
+{
+#ifdef Q_OS_WIN
+    const QDir runtime(QCoreApplication::applicationDirPath());
+    QDirIterator it(runtime.path(), {u"*.dll"_s, u"qt.conf"_s, u"*.qm"_s}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = runtime.relativeFilePath(it.next());
+        const QString target = QDir(programDir).filePath(relative);
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(it.filePath(), target))
+            return false;
+    }
+#else
+    Q_UNUSED(programDir);
+#endif
+    return true;
+}
+
 struct Figures
 {
     double ms = 0;
@@ -79,8 +104,11 @@ int main(int argc, char *argv[])
     qunsetenv("QT_QPA_PLATFORM");
 
     QTemporaryDir programDir;
-    const QString fusato = programDir.filePath(u"fusato"_s);
-    if (!QFile::copy(QStringLiteral(FUSATO_EXECUTABLE), fusato)) {
+    // The programs' paths, or on Windows their names beside the benchmark.
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString built = here.filePath(QStringLiteral(FUSATO_EXECUTABLE));
+    const QString fusato = programDir.filePath(QFileInfo(built).fileName());
+    if (!QFile::copy(built, fusato) || !copyRuntime(programDir.path())) {
         std::fprintf(stderr, "cannot copy the fusato executable\n");
         return 1;
     }
@@ -92,16 +120,19 @@ int main(int argc, char *argv[])
         }
     }
 
+    QString display;
+#ifndef Q_OS_WIN
     XvfbServer xvfb;
     QString error;
-    const QString display = measuringDisplay(xvfb, &error);
+    display = measuringDisplay(xvfb, &error);
     if (display.isEmpty()) {
         std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
         return 1;
     }
+#endif
 
     const struct Program { const char *name; QString path; QStringList arguments; } programs[] = {
-        { "bare Qt window", QStringLiteral(BARE_EXECUTABLE), {} },
+        { "bare Qt window", here.filePath(QStringLiteral(BARE_EXECUTABLE)), {} },
         { "fusato", fusato, { QString::fromUtf8(kFieldArgument) } },
     };
     std::vector<double> ms[2], rss[2];

@@ -32,6 +32,8 @@ bool makeUnwritable(const QString &path)
     if (!probe.open(QIODevice::ReadWrite))
         return true;
     probe.close();
+    // Windows keeps a read-only file from being removed.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     return QFile::remove(path) && QDir().mkdir(path);
 }
 

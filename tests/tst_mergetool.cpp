@@ -120,10 +120,12 @@ void tst_MergeTool::run_data()
                                           << u"Bonjour Titre Nom,\nCode : Code"_s << QString();
     QTest::newRow("fields kept as written") << QStringList{u"--to"_s, u"text"_s, letter, u" a ;;x;y;z=1"_s} << 0
                                             << u"text"_s << u"Bonjour  a  ,\nCode : z=1"_s << QString();
+#ifndef Q_OS_WIN // where every quote of the command line is a quoting mark
     // Fusato's caller has unquoted the field list: the quotes left are text.
     QTest::newRow("quotes kept as written")
         << QStringList{u"--to"_s, u"text"_s, letter, u"Résidence \"Les Pins\";Paris;;;75001"_s} << 0 << u"text"_s
         << u"Bonjour Résidence \"Les Pins\" Paris,\nCode : 75001"_s << QString();
+#endif
     QTest::newRow("plain-text template") << QStringList{u"--to"_s, u"text"_s, dataFile(u"lettre.txt"_s), u"a;b"_s}
                                          << 0 << u"text"_s << u"Madame b\n£99#"_s << QString();
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QString() << QString() << QString();

@@ -117,6 +117,15 @@ void tst_Settings::splitString()
 }
 
 // Lines of a file that are not blank.
+// A settings file the program creates has the system's line breaks.
+static QByteArray systemLineBreaks(QByteArray text)
+{
+#ifdef Q_OS_WIN
+    text.replace("\n", "\r\n");
+#endif
+    return text;
+}
+
 static QList<QByteArray> contentLines(const QByteArray &bytes)
 {
     QList<QByteArray> lines;
@@ -172,7 +181,7 @@ void tst_Settings::missingFileGivesDefaults()
     QVERIFY(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, 2, path, &error));
     QVERIFY(error.isEmpty());
     QCOMPARE(ReadSettingInteger(u"OPTIONS"_s, u"TAB"_s, 0, path), 2);
-    QCOMPARE(readBytes(path), QByteArray("[OPTIONS]\nTAB=2\n"));
+    QCOMPARE(readBytes(path), systemLineBreaks("[OPTIONS]\nTAB=2\n"));
 }
 
 void tst_Settings::read_data()
@@ -594,7 +603,7 @@ void tst_Settings::saveWindowGeometry()
     window.resize(1117, 585);
     QString error;
     QVERIFY2(SaveWindowGeometry(&window, path, &error), qPrintable(error));
-    QCOMPARE(readBytes(path), QByteArray("[tst_settings]\nForm1=120:80:1117:585\n"));
+    QCOMPARE(readBytes(path), systemLineBreaks("[tst_settings]\nForm1=120:80:1117:585\n"));
 
     QVERIFY(!SaveWindowGeometry(&window, m_dir.filePath(u"absent/geometry.INI"_s), &error));
     QCOMPARE(error, u"Impossible d'écrire dans "_s + m_dir.filePath(u"absent/geometry.INI"_s));

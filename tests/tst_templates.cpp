@@ -86,8 +86,10 @@ void tst_Templates::noFile_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing") << u"missing"_s;
     QTest::newRow("directory of that name") << u"directory"_s;
+#ifndef Q_OS_WIN // QFile::link makes shell shortcuts there, which file reads do not follow
     QTest::newRow("link to nothing") << u"dangling link"_s;
     QTest::newRow("link to a directory") << u"link to directory"_s;
+#endif
 }
 
 void tst_Templates::noFile()
@@ -112,6 +114,9 @@ void tst_Templates::noFile()
 
 void tst_Templates::linkToFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes shell shortcuts on Windows, which file reads do not follow");
+#endif
     QTemporaryDir dir;
     QVERIFY(writeBytes(dir.filePath(u"elsewhere.rtf"_s), "{\\rtf1\\ansi Lettre}"));
     QVERIFY(QFile::link(dir.filePath(u"elsewhere.rtf"_s), TemplateFilePath(1, dir.path())));
@@ -224,6 +229,9 @@ void tst_Templates::unreadable()
     QTemporaryDir dir;
     const QString path = TemplateFilePath(1, dir.path());
     QVERIFY(writeBytes(path, "{\\rtf1\\ansi Lettre}"));
+#ifdef Q_OS_WIN
+    QSKIP("QFile::setPermissions cannot refuse reading on Windows");
+#endif
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
 
     TemplateLoadResult result;

@@ -8,9 +8,11 @@
 
 #include <cstring>
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +30,7 @@ static bool displayInUse(int display)
     const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(display);
     if (QFileInfo::exists(QString::fromLatin1(path)) || QFileInfo::exists(u"/tmp/.X%1-lock"_s.arg(display)))
         return true;
+#ifdef Q_OS_UNIX
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0)
         return true;
@@ -38,6 +41,9 @@ static bool displayInUse(int display)
     const bool answered = ::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
     ::close(fd);
     return answered;
+#else
+    return false; // no abstract sockets here: the files above tell
+#endif
 }
 
 bool XvfbServer::start(const QStringList &screens, QString *errorMessage)

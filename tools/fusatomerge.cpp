@@ -43,15 +43,33 @@ static const char kUsage[] =
     "  --to FORMAT  le format de sortie : rtf (par défaut), html ou text\n"
     "  --help       affiche cette aide\n";
 
+// Messages in French reach a Windows console through its Unicode API,
+// whatever its code page; a pipe or a file gets UTF-8 there.
+static void writeText(FILE *stream, const QString &text)
+{
+#ifdef Q_OS_WIN
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        DWORD written = 0;
+        WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    std::fputs(text.toUtf8().constData(), stream);
+#else
+    std::fputs(text.toLocal8Bit().constData(), stream);
+#endif
+}
+
 static void printError(const QString &message)
 {
-    std::fprintf(stderr, "fusato-merge : %s\n", message.toLocal8Bit().constData());
+    writeText(stderr, u"fusato-merge : "_s + message + u'\n');
 }
 
 static int usageError(const QString &message)
 {
     printError(message);
-    std::fputs("Essayez « fusato-merge --help ».\n", stderr);
+    writeText(stderr, u"Essayez « fusato-merge --help ».\n"_s);
     return UsageError;
 }
 
@@ -59,7 +77,7 @@ static int usageError(const QString &message)
 static void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        writeText(stderr, message + u'\n');
 }
 
 // The arguments after the program's path, read as Fusato reads its own: on
@@ -126,7 +144,7 @@ int main(int argc, char *argv[])
         } else if (argument == u"--") {
             optionsEnded = true;
         } else if (argument == u"--help" || argument == u"-h") {
-            std::fputs(kUsage, stdout);
+            writeText(stdout, QString::fromUtf8(kUsage));
             return Success;
         } else if (argument == u"--to") {
             if (++i == arguments.size())

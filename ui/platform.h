@@ -23,7 +23,8 @@ void addNativeClipboardFormats(QMimeData *data);
 // this process owns it, a small keeper process beside the executable takes
 // it over and serves it until another program takes the clipboard. When the
 // keeper cannot take it, a message says so, and the content can be pasted
-// until the message is closed. Elsewhere nothing is needed.
+// until the message is closed. On Windows every format is rendered there and
+// then, while what renders it still exists.
 void keepClipboardAlive();
 
 } // namespace fusato::platform

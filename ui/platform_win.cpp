@@ -5,9 +5,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qwindowsmime_p.h>
 
 #include <qt_windows.h>
 #include <ole2.h>
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -22,16 +26,111 @@ QString fieldArgument(int, char *[])
     return fieldArgumentFromCommandLine(line ? QStringView(line) : QStringView());
 }
 
-void addNativeClipboardFormats(QMimeData *data)
+// "text/rtf" on the clipboard under the name word processors and the rich
+// edit control look for, "Rich Text Format", both ways. Qt 6.4 has no
+// converter of its own for it: on writing it would register the MIME type's
+// text as the format's name.
+class RichTextFormat final : public QNativeInterface::Private::QWindowsMime
 {
-    const QString rtf = u"text/rtf"_s;
-    if (data->hasFormat(rtf))
-        data->setData(u"application/x-qt-windows-mime;value=\"Rich Text Format\""_s, data->data(rtf));
+public:
+    RichTextFormat() : m_format(RegisterClipboardFormatW(L"Rich Text Format")) {}
+
+    bool canConvertFromMime(const FORMATETC &format, const QMimeData *data) const override
+    {
+        return isRtf(format) && data->hasFormat(mimeType());
+    }
+
+    bool convertFromMime(const FORMATETC &format, const QMimeData *data, STGMEDIUM *medium) const override
+    {
+        if (!canConvertFromMime(format, data))
+            return false;
+        // Readers take the text up to its terminating NUL.
+        const QByteArray rtf = data->data(mimeType());
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(rtf.size()) + 1);
+        if (!memory)
+            return false;
+        auto *bytes = static_cast<char *>(GlobalLock(memory));
+        std::memcpy(bytes, rtf.constData(), size_t(rtf.size()));
+        bytes[rtf.size()] = '\0';
+        GlobalUnlock(memory);
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        medium->pUnkForRelease = nullptr;
+        return true;
+    }
+
+    QList<FORMATETC> formatsForMime(const QString &type, const QMimeData *) const override
+    {
+        if (type != mimeType())
+            return {};
+        return {nativeFormat()};
+    }
+
+    bool canConvertToMime(const QString &type, IDataObject *source) const override
+    {
+        FORMATETC format = nativeFormat();
+        return type == mimeType() && source->QueryGetData(&format) == S_OK;
+    }
+
+    QVariant convertToMime(const QString &type, IDataObject *source, QMetaType) const override
+    {
+        if (!canConvertToMime(type, source))
+            return {};
+        FORMATETC format = nativeFormat();
+        STGMEDIUM medium{};
+        if (source->GetData(&format, &medium) != S_OK)
+            return {};
+        QByteArray rtf;
+        if (medium.tymed == TYMED_HGLOBAL) {
+            if (const auto *bytes = static_cast<const char *>(GlobalLock(medium.hGlobal))) {
+                rtf = QByteArray(bytes, qsizetype(GlobalSize(medium.hGlobal)));
+                GlobalUnlock(medium.hGlobal);
+            }
+        }
+        ReleaseStgMedium(&medium);
+        if (const qsizetype end = rtf.indexOf('\0'); end >= 0)
+            rtf.truncate(end);
+        return rtf;
+    }
+
+    QString mimeForFormat(const FORMATETC &format) const override
+    {
+        return isRtf(format) ? mimeType() : QString();
+    }
+
+private:
+    static QString mimeType() { return u"text/rtf"_s; }
+    FORMATETC nativeFormat() const
+    {
+        return FORMATETC{CLIPFORMAT(m_format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    }
+    bool isRtf(const FORMATETC &format) const
+    {
+        return m_format && format.cfFormat == m_format && (format.tymed & TYMED_HGLOBAL);
+    }
+
+    UINT m_format;
+};
+
+void addNativeClipboardFormats(QMimeData *)
+{
+    // Registered once, with the platform, for every copy and paste to come;
+    // it stays until the program ends, so that the flush at exit still
+    // finds it.
+    static const bool registered = [] {
+        using QNativeInterface::Private::QWindowsApplication;
+        auto *windows = qGuiApp ? qGuiApp->nativeInterface<QWindowsApplication>() : nullptr;
+        if (windows)
+            windows->registerMime(new RichTextFormat);
+        return windows != nullptr;
+    }();
+    Q_UNUSED(registered);
 }
 
 void keepClipboardAlive()
 {
-    // Render every format now, so that the clipboard no longer needs us.
+    // Render every format now, while everything that renders them is still
+    // there, so that the clipboard no longer needs us.
     if (QGuiApplication::clipboard()->ownsClipboard())
         OleFlushClipboard();
 }
