@@ -121,16 +121,14 @@ int main(int argc, char *argv[])
         }
     }
 
-    QString display = qEnvironmentVariable("DISPLAY");
+    QString display;
 #ifndef Q_OS_WIN
     XvfbServer xvfb;
+    QString error;
+    display = measuringDisplay(xvfb, &error);
     if (display.isEmpty()) {
-        QString error;
-        if (!xvfb.start({u"1920x1080x24"_s}, &error)) {
-            std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
-            return 1;
-        }
-        display = xvfb.display();
+        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
+        return 1;
     }
 #endif
 

@@ -1,5 +1,7 @@
 #include "startupprobe.h"
 
+#include "xvfbserver.h"
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -31,6 +33,16 @@ static xcb_window_t selectionOwner(xcb_connection_t *c, xcb_atom_t selection)
     std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
     return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+QString measuringDisplay(XvfbServer &server, QString *error)
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (!display.isEmpty())
+        return display;
+    if (!server.start({u"1920x1080x24"_s}, error))
+        return {};
+    return server.display();
 }
 
 StartupSample probeStartup(const QString &display, const QString &program,

@@ -16,5 +16,13 @@ struct StartupSample
     QString error;
 };
 
+#ifndef Q_OS_WIN
+class XvfbServer;
+
+// The X display to measure on: $DISPLAY, or else a private X server started
+// on `server`. Empty, with the reason, when there is none.
+QString measuringDisplay(XvfbServer &server, QString *error);
+#endif
+
 StartupSample probeStartup(const QString &display, const QString &program,
                            const QStringList &arguments, int timeoutMs);

@@ -68,9 +68,9 @@ QFont letterFont()
     return font;
 }
 
-CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination)
+// The second half of a copy through RTF: the RTF read into the destination.
+static CopyResult readCopy(const QByteArray &rtf, QTextDocument *destination)
 {
-    const QByteArray rtf = writeRtf(source);
     if (rtf.isEmpty())
         return {saveErrorMessage()};
     if (!loadRichText(rtf, destination))
@@ -78,15 +78,36 @@ CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destinatio
     return {};
 }
 
-LetterResult mergeLetter(const QTextDocument &templateDocument, QTextDocument *letter, const FieldTable &fields,
-                         const BeforeFirstReplacement &beforeFirstReplacement)
+CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination)
+{
+    return readCopy(writeRtf(source), destination);
+}
+
+// The RTF is dropped once read, before the merge makes the letter grow.
+static LetterResult mergeCopy(QByteArray rtf, QTextDocument *letter, const FieldTable &fields,
+                              const BeforeFirstReplacement &beforeFirstReplacement)
 {
     LetterResult result;
-    const CopyResult copy = copyThroughRtf(templateDocument, letter);
+    const CopyResult copy = readCopy(rtf, letter);
+    rtf.clear();
     result.errorMessage = copy.errorMessage;
     if (copy)
         result.merge = mergeFields(letter, fields, beforeFirstReplacement);
     return result;
+}
+
+LetterResult mergeLetter(const QTextDocument &templateDocument, QTextDocument *letter, const FieldTable &fields,
+                         const BeforeFirstReplacement &beforeFirstReplacement)
+{
+    return mergeCopy(writeRtf(templateDocument), letter, fields, beforeFirstReplacement);
+}
+
+LetterResult mergeLetter(std::unique_ptr<QTextDocument> templateDocument, QTextDocument *letter,
+                         const FieldTable &fields)
+{
+    QByteArray rtf = writeRtf(*templateDocument);
+    templateDocument.reset();
+    return mergeCopy(std::move(rtf), letter, fields, {});
 }
 
 MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,

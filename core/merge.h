@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QTextDocument;
 
@@ -58,5 +59,10 @@ struct LetterResult
 // the clipboard, and what fusato-merge writes. The template is not changed.
 LetterResult mergeLetter(const QTextDocument &templateDocument, QTextDocument *letter, const FieldTable &fields,
                          const BeforeFirstReplacement &beforeFirstReplacement = {});
+
+// The same for a template needed no more: it is dropped as soon as it is
+// written, so that it and the letter are never both in memory.
+LetterResult mergeLetter(std::unique_ptr<QTextDocument> templateDocument, QTextDocument *letter,
+                         const FieldTable &fields);
 
 } // namespace fusato

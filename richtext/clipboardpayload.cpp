@@ -11,9 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace fusato {
 
-// One line per paragraph (table cells included); pictures and hidden text
-// leave nothing.
-static QString plainText(const QTextDocument &document)
+// Table cells are paragraphs too.
+QString clipboardPlainText(const QTextDocument &document)
 {
     QString text;
     text.reserve(document.characterCount());
@@ -35,7 +34,7 @@ QMimeData *createClipboardPayload(const QTextDocument &document)
     auto *payload = new QMimeData;
     payload->setData(u"text/rtf"_s, writeRtf(document));
     payload->setHtml(writeHtml(document));
-    payload->setText(plainText(document));
+    payload->setText(clipboardPlainText(document));
     return payload;
 }
 

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QString>
+
 class QMimeData;
 class QTextDocument;
 
 namespace fusato {
+
+// The clipboard's plain text for a document: one line per paragraph and per
+// line break, pictures and hidden text left out.
+QString clipboardPlainText(const QTextDocument &document);
 
 // The clipboard's content for a whole document: "text/rtf" (writeRtf), HTML
 // (writeHtml), and the document's plain text, one line per paragraph. The caller owns the result,

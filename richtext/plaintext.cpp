@@ -6,21 +6,24 @@
 
 namespace fusato {
 
-static QString unifyLineBreaks(const QString &text)
+// In place: a template's text can be tens of megabytes.
+static QString unifyLineBreaks(QString text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    QChar *out = text.data();
+    const QChar *in = out;
+    const QChar *const end = in + text.size();
+    while (in != end) {
+        const QChar c = *in++;
         if (c == u'\r') {
-            out.append(u'\n');
-            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
+            *out++ = u'\n';
+            if (in != end && *in == u'\n')
+                ++in;
         } else {
-            out.append(c);
+            *out++ = c;
         }
     }
-    return out;
+    text.truncate(out - text.constData());
+    return text;
 }
 
 std::optional<QString> decodePlainText(QByteArrayView bytes)
@@ -38,10 +41,10 @@ std::optional<QString> decodePlainText(QByteArrayView bytes)
         if (mark.encoding != QStringConverter::Utf8 && body.size() % 2 != 0)
             return std::nullopt;
         QStringDecoder decoder(mark.encoding, QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(body);
+        QString text = decoder.decode(body);
         if (decoder.hasError())
             return std::nullopt;
-        return unifyLineBreaks(text);
+        return unifyLineBreaks(std::move(text));
     }
     return unifyLineBreaks(decodeWindows1252(bytes));
 }

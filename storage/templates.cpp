@@ -46,6 +46,27 @@ static QString cannotCreateMessage(const QString &path, const QString &error)
     return u"Impossible de créer le fichier \""_s + path + u"\". "_s + reason(error);
 }
 
+QString templateTooLargeReason()
+{
+    return u"Fichier trop volumineux pour un modèle (plus de %1 Mo)"_s.arg(maxTemplateFileSize / (1024 * 1024));
+}
+
+TemplateFileBytes readTemplateFileBytes(const QString &path)
+{
+    using Status = TemplateFileBytes::Status;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {Status::CannotOpen, {}, file.errorString()};
+    if (file.size() > maxTemplateFileSize)
+        return {Status::TooLarge, {}, {}};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {Status::ReadError, {}, {}};
+    if (bytes.size() > maxTemplateFileSize)
+        return {Status::TooLarge, {}, {}};
+    return {Status::Read, std::move(bytes), {}};
+}
+
 TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document, const QString &directory)
 {
     const QString path = TemplateFilePath(page, directory);
@@ -53,11 +74,18 @@ TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document, const QSt
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return {TemplateFileState::Absent, {}};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {TemplateFileState::Unreadable, cannotOpenMessage(path, file.errorString())};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !loadRichText(bytes, document))
+    TemplateFileBytes file = readTemplateFileBytes(path);
+    switch (file.status) {
+    case TemplateFileBytes::Status::CannotOpen:
+        return {TemplateFileState::Unreadable, cannotOpenMessage(path, file.reason)};
+    case TemplateFileBytes::Status::TooLarge:
+        return {TemplateFileState::Unreadable, cannotOpenMessage(path, templateTooLargeReason())};
+    case TemplateFileBytes::Status::ReadError:
+        return {TemplateFileState::Unreadable, loadErrorMessage()};
+    case TemplateFileBytes::Status::Read:
+        break;
+    }
+    if (!loadRichText(file.bytes, document))
         return {TemplateFileState::Unreadable, loadErrorMessage()};
     return {TemplateFileState::Loaded, {}};
 }

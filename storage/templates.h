@@ -2,6 +2,7 @@
 
 #include "outcome.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QTextDocument;
@@ -9,6 +10,30 @@ class QTextDocument;
 namespace fusato {
 
 inline constexpr int templatePageCount = 4;
+
+// A practice's letters, pictures included, stay far below this. A larger
+// file is refused before it is read: loading and merging a template takes
+// several times its size in memory, and must never run out of it.
+inline constexpr qint64 maxTemplateFileSize = qint64(64) * 1024 * 1024;
+
+// The reason given for a template file over maxTemplateFileSize:
+// "Fichier trop volumineux pour un modèle (plus de 64 Mo)".
+QString templateTooLargeReason();
+
+struct TemplateFileBytes
+{
+    enum class Status { Read, CannotOpen, TooLarge, ReadError };
+    Status status = Status::Read;
+    QByteArray bytes;
+    QString reason; // the system's description, when CannotOpen
+
+    explicit operator bool() const { return status == Status::Read; }
+};
+
+// The whole content of a template file, unless it is larger than
+// maxTemplateFileSize (checked before reading it, and again after, for a
+// file that grew meanwhile).
+TemplateFileBytes readTemplateFileBytes(const QString &path);
 
 // The template file of page 1 to 4: "fusato_1.rtf" to "fusato_4.rtf" in the
 // directory, ProgramDirectory() when it is empty. Empty for another page.
@@ -40,6 +65,7 @@ struct TemplateLoadResult
 // to neither gives Absent and leaves the document as it is. An error leaves
 // the document as it is and gives Unreadable with its message:
 //   "Impossible d'ouvrir le fichier \"<path>\". <reason>"
+//     (templateTooLargeReason() for a file over maxTemplateFileSize)
 //   "Erreur au chargement du flux"
 TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document,
                                     const QString &directory = {});

@@ -5,12 +5,22 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +35,9 @@ private Q_SLOTS:
     void sameLetterAsThePreview_data();
     void sameLetterAsThePreview();
     void windows1252Fields();
+    void tooLargeTemplate();
+    void memoryFollowsTheTemplate_data();
+    void memoryFollowsTheTemplate();
 
 private:
     struct Output
@@ -237,6 +250,101 @@ void tst_MergeTool::windows1252Fields()
     QVERIFY(shell.waitForFinished(60000));
     QCOMPARE(shell.exitCode(), 0);
     QCOMPARE(textOf(shell.readAllStandardOutput(), u"text"_s), u"Bonjour Résidence € à Paris,\nCode : £4#"_s);
+#endif
+}
+
+// Refused before it is read, with the reason: never an abort for lack of memory.
+void tst_MergeTool::tooLargeTemplate()
+{
+    QTemporaryDir directory;
+    const QString path = directory.filePath(u"énorme.rtf"_s);
+    QVERIFY(fusato::test::writeBytes(path, "{\\rtf1\\ansi Bonjour \\'a3" "0#}"));
+    QVERIFY(QFile::resize(path, qint64(64) * 1024 * 1024 + 1)); // sparse
+    const Output output = runTool({u"--to"_s, u"text"_s, path});
+    QCOMPARE(output.exitCode, 1);
+    QVERIFY(output.out.isEmpty());
+    QCOMPARE(QString::fromUtf8(output.err).trimmed(),
+             u"fusato-merge : impossible de lire « %1 » : Fichier trop volumineux pour un modèle (plus de 64 Mo)"_s
+                 .arg(path));
+}
+
+#ifdef Q_OS_UNIX
+// The peak resident memory of one run of fusato-merge, in bytes; -1 when it
+// did not end well.
+static qint64 peakMemory(const QStringList &arguments)
+{
+    std::vector<QByteArray> store{QByteArrayLiteral(FUSATO_MERGE_TOOL)};
+    for (const QString &argument : arguments)
+        store.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &argument : store)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return qint64(usage.ru_maxrss) * 1024;
+}
+#endif
+
+// Templates of about 4 MB, as a practice would never write but might
+// paste: lines of plain text, and RTF paragraphs in several formats, with a
+// placeholder a line as in a letter.
+static QByteArray largeTemplate(bool rtf)
+{
+    QByteArray bytes = rtf ? "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Tahoma;}{\\f1 Arial;}}"
+                             "{\\colortbl;\\red255\\green0\\blue0;}\\pard\\f0\\fs16 "
+                           : "";
+    for (int line = 0; bytes.size() < 4 * 1024 * 1024; ++line) {
+        const QByteArray number = QByteArray::number(line % 7);
+        if (rtf) {
+            bytes += "\\b Examen clinique du \\'a3" + number + "#\\b0 , \\i\\cf1 tension art\\'e9rielle "
+                     "normale\\i0\\cf0 , \\f1 sans particularit\\'e9\\f0\\par\r\n";
+        } else {
+            bytes += "Examen clinique du \xa3" + number + "#, tension art\xe9rielle normale, sans "
+                     "particularit\xe9.\r\n";
+        }
+    }
+    if (rtf)
+        bytes += "}";
+    return bytes;
+}
+
+void tst_MergeTool::memoryFollowsTheTemplate_data()
+{
+    QTest::addColumn<bool>("rtf");
+    QTest::newRow("plain text") << false;
+    QTest::newRow("RTF") << true;
+}
+
+// What the merge holds grows with the template, at most ten times its size
+// beyond what the program takes anyway.
+void tst_MergeTool::memoryFollowsTheTemplate()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the peak memory of a child is read with wait4");
+#else
+    QFETCH(bool, rtf);
+    QTemporaryDir directory;
+    const QString small = directory.filePath(u"petit.rtf"_s);
+    const QString large = directory.filePath(u"grand.rtf"_s);
+    QVERIFY(fusato::test::writeBytes(small, "{\\rtf1\\ansi Bonjour \\'a3" "0#}"));
+    const QByteArray bytes = largeTemplate(rtf);
+    QVERIFY(fusato::test::writeBytes(large, bytes));
+    const qint64 base = peakMemory({u"--to"_s, u"text"_s, small});
+    const qint64 peak = peakMemory({u"--to"_s, u"text"_s, large});
+    QVERIFY(base > 0);
+    QVERIFY(peak > 0);
+    const double times = double(peak - base) / double(bytes.size());
+    QVERIFY2(times <= 10, qPrintable(u"%1 times the template's size"_s.arg(times, 0, 'f', 1)));
 #endif
 }
 

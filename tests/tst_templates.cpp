@@ -43,6 +43,8 @@ private Q_SLOTS:
     void plainText();
     void notAccepted();
     void unreadable();
+    void sizeLimit_data();
+    void sizeLimit();
     void saveWritesThePageAlone();
     void saveFailures_data();
     void saveFailures();
@@ -177,6 +179,38 @@ void tst_Templates::notAccepted()
     QCOMPARE(result.state, TemplateFileState::Unreadable);
     QCOMPARE(result.errorMessage, u"Erreur au chargement du flux"_s);
     QCOMPARE(document.toPlainText(), u"avant"_s);
+}
+
+void tst_Templates::sizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("at the limit") << maxTemplateFileSize << true;
+    QTest::newRow("one byte over") << maxTemplateFileSize + 1 << false;
+}
+
+// A template too large to load safely is refused before it is read, with a
+// message, and the editor keeps what it held.
+void tst_Templates::sizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, loads);
+    QTemporaryDir dir;
+    const QString path = TemplateFilePath(1, dir.path());
+    QVERIFY(writeBytes(path, "{\\rtf1\\ansi Lettre}"));
+    QVERIFY(QFile::resize(path, size)); // sparse: what follows the document is ignored
+    QTextDocument document(u"avant"_s);
+    const TemplateLoadResult result = LoadTemplateFile(1, &document, dir.path());
+    if (loads) {
+        QCOMPARE(result.state, TemplateFileState::Loaded);
+        QCOMPARE(document.toPlainText(), u"Lettre"_s);
+        return;
+    }
+    QCOMPARE(result.state, TemplateFileState::Unreadable);
+    QCOMPARE(result.errorMessage, u"Impossible d'ouvrir le fichier \""_s + path
+                                      + u"\". Fichier trop volumineux pour un modèle (plus de 64 Mo)"_s);
+    QCOMPARE(document.toPlainText(), u"avant"_s);
+    QVERIFY(!mayWriteBackTemplate(result.state, 1, dir.path()));
 }
 
 // Loads page 1 of a directory; for the check run as another user.

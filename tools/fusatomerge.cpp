@@ -3,18 +3,20 @@
 
 #include "clipboardpayload.h"
 #include "fieldtable.h"
+#include "htmlwriter.h"
 #include "merge.h"
 #include "richtextio.h"
 #include "rtfwriter.h"
+#include "templates.h"
 #include "textdecoding.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMimeData>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -97,6 +99,25 @@ static QStringList commandArguments(int argc, char *argv[])
 #endif
 }
 
+static bool writeOut(QByteArrayView bytes)
+{
+    return std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
+}
+
+// In pieces: the whole text encoded at once would take half as much memory
+// again. The encoder carries a surrogate pair cut between two pieces.
+static bool writeUtf8(QStringView text)
+{
+    constexpr qsizetype kPiece = 64 * 1024;
+    QStringEncoder utf8(QStringConverter::Utf8);
+    for (qsizetype at = 0; at < text.size(); at += kPiece) {
+        const QByteArray piece = utf8.encode(text.sliced(at, std::min(kPiece, text.size() - at)));
+        if (!writeOut(piece))
+            return false;
+    }
+    return true;
+}
+
 static QString unreadableReason(const QString &path)
 {
     const QFileInfo info(path);
@@ -152,49 +173,52 @@ int main(int argc, char *argv[])
     int qtArgc = 3;
     QGuiApplication app(qtArgc, qtArgv);
 
-    QFile file(templatePath);
-    if (QFileInfo(templatePath).isDir() || !file.open(QIODevice::ReadOnly)) {
+    TemplateFileBytes file = readTemplateFileBytes(templatePath);
+    if (file.status == TemplateFileBytes::Status::TooLarge) {
+        printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, templateTooLargeReason()));
+        return Failure;
+    }
+    if (!file) {
         printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, unreadableReason(templatePath)));
         return Failure;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, unreadableReason(templatePath)));
-        return Failure;
-    }
-    file.close();
 
     // The template as the window's editor holds it, and the letter as its
     // preview does: the same font, the same merge.
-    QTextDocument templateDocument;
-    templateDocument.setDefaultFont(letterFont());
-    if (!loadRichText(bytes, &templateDocument)) {
-        printError(u"« %1 » : %2"_s.arg(templatePath, loadErrorMessage()));
-        return Failure;
-    }
-    FieldTable fields;
-    fields.setEntries(fieldArgument.isEmpty() ? defaultFieldEntries() : fieldEntries(fieldArgument));
-    QTextDocument letter;
-    letter.setDefaultFont(letterFont());
-    const LetterResult merged = mergeLetter(templateDocument, &letter, fields);
-    if (!merged) {
-        printError(u"« %1 » : %2"_s.arg(templatePath, merged.errorMessage));
-        return Failure;
-    }
-
-    QByteArray output;
-    if (format == u"rtf") {
-        output = writeRtf(letter);
-    } else {
-        const std::unique_ptr<QMimeData> payload(createClipboardPayload(letter));
-        output = payload->data(format == u"html" ? u"text/html"_s : u"text/plain"_s);
-    }
+    QByteArray rtf;
+    QString text;
+    {
+        auto templateDocument = std::make_unique<QTextDocument>();
+        templateDocument->setDefaultFont(letterFont());
+        const bool loaded = loadRichText(file.bytes, templateDocument.get());
+        file.bytes.clear();
+        if (!loaded) {
+            printError(u"« %1 » : %2"_s.arg(templatePath, loadErrorMessage()));
+            return Failure;
+        }
+        FieldTable fields;
+        fields.setEntries(fieldArgument.isEmpty() ? defaultFieldEntries() : fieldEntries(fieldArgument));
+        QTextDocument letter;
+        letter.setDefaultFont(letterFont());
+        const LetterResult merged = mergeLetter(std::move(templateDocument), &letter, fields);
+        if (!merged) {
+            printError(u"« %1 » : %2"_s.arg(templatePath, merged.errorMessage));
+            return Failure;
+        }
+        // Only the format asked for is made.
+        if (format == u"rtf")
+            rtf = writeRtf(letter);
+        else if (format == u"html")
+            text = writeHtml(letter);
+        else
+            text = clipboardPlainText(letter);
+    } // the letter is dropped before its text is encoded
 
 #ifdef Q_OS_WIN
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    if (std::fwrite(output.constData(), 1, size_t(output.size()), stdout) != size_t(output.size())
-        || std::fflush(stdout) != 0) {
+    const bool written = format == u"rtf" ? writeOut(rtf) : writeUtf8(text);
+    if (!written || std::fflush(stdout) != 0) {
         printError(u"impossible d'écrire sur la sortie standard"_s);
         return Failure;
     }
