@@ -166,55 +166,57 @@ const TForm1::ActionDesign TForm1::kActionDesigns[] = {
      kNoShortcut, true, u"Aligner à droite|Aligne le texte sur l'indentation de droite", Command::AlignRight},
 };
 
+// What sets a page apart from the others. The names that follow the page's
+// number (TabSheetN, RichEditN, RichEditNN, PopupMenuN, SauverN, visuN, CopyN,
+// SaveN) and its caption, the number itself, are made from it.
 struct TForm1::PageDesign
 {
-    QStringView sheet;
-    QStringView caption;
-    QStringView editor;
-    int editorWidth;
-    int editorMinimumWidth;
-    bool wordWrap;
+    int editorWidth = 204;
+    int editorMinimumWidth = 3;
+    bool wordWrap = true;
     QStringView splitter;
-    int splitterWidth;
-    QStringView preview;
-    bool previewHorizontalScrollBar;
+    int splitterWidth = 10;
+    bool previewHorizontalScrollBar = false;
     // The page's context menu: on the sheet for page 1, on the template
     // editor for the others.
-    QStringView menu;
-    bool menuOnSheet;
+    bool menuOnSheet = false;
     QStringView titleEntry;
-    QStringView titleCaption;
-    QStringView saveEntry;
+    QStringView titleCaption = u"TITRE";
     QStringView separator;
-    void (TForm1::*titleClick)();
-    QStringView visu;
-    void (TForm1::*visuExecute)();
-    QStringView copy;
-    void (TForm1::*copyExecute)();
-    QStringView save;
-    void (TForm1::*saveExecute)();
-    void (TForm1::*previewDblClick)();
-    bool confirmClose; // before a double-click on the preview closes the window
+    void (TForm1::*titleClick)() = nullptr;
+    void (TForm1::*visuExecute)() = nullptr;
+    void (TForm1::*copyExecute)() = nullptr;
+    void (TForm1::*saveExecute)() = nullptr;
+    void (TForm1::*previewDblClick)() = nullptr;
+    bool confirmClose = true; // before a double-click on the preview closes the window
 };
 
 const TForm1::PageDesign TForm1::kPageDesigns[] = {
-    {u"TabSheet1", u"1", u"RichEdit1", 198, 1, false, u"JvNetscapeSplitter2", 9, u"RichEdit11", true,
-     u"PopupMenu1", true, u"itre1", u"Titre", u"Sauver1", u"N5", &TForm1::itre1Click,
-     u"visu1", &TForm1::visu1Execute, u"Copy1", &TForm1::Copy1Execute, u"Save1", &TForm1::Save1Execute,
-     &TForm1::RichEdit11DblClick, false},
-    {u"TabSheet2", u"2", u"RichEdit2", 204, 3, true, u"JvNetscapeSplitter3", 10, u"RichEdit22", false,
-     u"PopupMenu2", false, u"ITRE2", u"TITRE", u"Sauver2", u"N2", &TForm1::ITRE2Click,
-     u"visu2", &TForm1::visu2Execute, u"Copy2", &TForm1::Copy2Execute, u"Save2", &TForm1::Save2Execute,
-     &TForm1::RichEdit22DblClick, true},
-    {u"TabSheet3", u"3", u"RichEdit3", 204, 3, true, u"JvNetscapeSplitter4", 10, u"RichEdit33", false,
-     u"PopupMenu3", false, u"ITRE3", u"TITRE", u"Sauver3", u"N3", &TForm1::ITRE3Click,
-     u"visu3", &TForm1::visu3Execute, u"Copy3", &TForm1::Copy3Execute, u"Save3", &TForm1::Save3Execute,
-     &TForm1::RichEdit33DblClick, true},
-    {u"TabSheet4", u"4", u"RichEdit4", 204, 3, true, u"JvNetscapeSplitter1", 10, u"RichEdit44", false,
-     u"PopupMenu4", false, u"ITRE4", u"TITRE", u"Sauver4", u"N4", &TForm1::ITRE4Click,
-     u"visu4", &TForm1::visu4Execute, u"Copy4", &TForm1::Copy4Execute, u"Save4", &TForm1::Save4Execute,
-     &TForm1::RichEdit44DblClick, true},
+    {.editorWidth = 198, .editorMinimumWidth = 1, .wordWrap = false,
+     .splitter = u"JvNetscapeSplitter2", .splitterWidth = 9, .previewHorizontalScrollBar = true,
+     .menuOnSheet = true, .titleEntry = u"itre1", .titleCaption = u"Titre", .separator = u"N5",
+     .titleClick = &TForm1::itre1Click, .visuExecute = &TForm1::visu1Execute,
+     .copyExecute = &TForm1::Copy1Execute, .saveExecute = &TForm1::Save1Execute,
+     .previewDblClick = &TForm1::RichEdit11DblClick, .confirmClose = false},
+    {.splitter = u"JvNetscapeSplitter3", .titleEntry = u"ITRE2", .separator = u"N2",
+     .titleClick = &TForm1::ITRE2Click, .visuExecute = &TForm1::visu2Execute,
+     .copyExecute = &TForm1::Copy2Execute, .saveExecute = &TForm1::Save2Execute,
+     .previewDblClick = &TForm1::RichEdit22DblClick},
+    {.splitter = u"JvNetscapeSplitter4", .titleEntry = u"ITRE3", .separator = u"N3",
+     .titleClick = &TForm1::ITRE3Click, .visuExecute = &TForm1::visu3Execute,
+     .copyExecute = &TForm1::Copy3Execute, .saveExecute = &TForm1::Save3Execute,
+     .previewDblClick = &TForm1::RichEdit33DblClick},
+    {.splitter = u"JvNetscapeSplitter1", .titleEntry = u"ITRE4", .separator = u"N4",
+     .titleClick = &TForm1::ITRE4Click, .visuExecute = &TForm1::visu4Execute,
+     .copyExecute = &TForm1::Copy4Execute, .saveExecute = &TForm1::Save4Execute,
+     .previewDblClick = &TForm1::RichEdit44DblClick},
 };
+
+// A name that ends with the page's number: "RichEdit" gives RichEdit1 to RichEdit4.
+static QString pageName(QStringView stem, int number)
+{
+    return stem % QString::number(number);
+}
 
 static constexpr int kClientWidth = 1101;
 static constexpr int kClientHeight = 511;
@@ -495,8 +497,8 @@ void TForm1::createPages()
         page.confirmClose = design.confirmClose;
 
         page.sheet = new QWidget;
-        page.sheet->setObjectName(design.sheet.toString());
-        PageControl1->addTab(page.sheet, design.caption.toString());
+        page.sheet->setObjectName(pageName(u"TabSheet", page.number));
+        PageControl1->addTab(page.sheet, QString::number(page.number));
 
         // The editors' font: the design's, over what the sheet passes on.
         const QFont editorFont = designFont(8).resolve(page.sheet->font());
@@ -507,9 +509,12 @@ void TForm1::createPages()
         prepareDocument(page.waitingPreview.get(), editorFont, design.wordWrap);
         page.editorWidth = qMax(design.editorWidth, design.editorMinimumWidth);
 
-        page.visu = createAction({nullptr, design.visu, u"Fichier", design.visu, -1, kNoShortcut, false, {}, Command::None});
-        page.copy = createAction({nullptr, design.copy, u"Fichier", design.copy, -1, kNoShortcut, false, {}, Command::None});
-        page.save = createAction({nullptr, design.save, u"Fichier", design.save, -1, kNoShortcut, false, {}, Command::None});
+        const QString visu = pageName(u"visu", page.number);
+        const QString copy = pageName(u"Copy", page.number);
+        const QString save = pageName(u"Save", page.number);
+        page.visu = createAction({nullptr, visu, u"Fichier", visu, -1, kNoShortcut, false, {}, Command::None});
+        page.copy = createAction({nullptr, copy, u"Fichier", copy, -1, kNoShortcut, false, {}, Command::None});
+        page.save = createAction({nullptr, save, u"Fichier", save, -1, kNoShortcut, false, {}, Command::None});
         connect(page.visu, &QAction::triggered, this, design.visuExecute);
         connect(page.copy, &QAction::triggered, this, design.copyExecute);
         connect(page.save, &QAction::triggered, this, design.saveExecute);
@@ -527,7 +532,7 @@ void TForm1::buildPage(Page &page)
     const PageDesign &design = kPageDesigns[page.number - 1];
 
     page.editor = new RichEdit(page.sheet);
-    page.editor->setObjectName(design.editor.toString());
+    page.editor->setObjectName(pageName(u"RichEdit", page.number));
     page.editor->setFont(designFont(8));
     page.editor->setMinimumWidth(design.editorMinimumWidth);
     page.editor->setPreferredWidth(page.editorWidth);
@@ -537,7 +542,7 @@ void TForm1::buildPage(Page &page)
     page.editor->setToolTip(u"Composez le texte ici"_s);
 
     page.preview = new RichEdit(page.sheet);
-    page.preview->setObjectName(design.preview.toString());
+    page.preview->setObjectName(pageName(u"RichEdit", page.number * 11)); // RichEdit11 to RichEdit44
     page.preview->setFont(designFont(8));
     page.preview->setReadOnly(true);
     page.preview->setLineWrapMode(design.wordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
@@ -577,11 +582,11 @@ void TForm1::buildPage(Page &page)
         page.preview->selectAll();
 
     page.menu = new QMenu(this);
-    page.menu->setObjectName(design.menu.toString());
+    page.menu->setObjectName(pageName(u"PopupMenu", page.number));
     QAction *title = page.menu->addAction(design.titleCaption.toString());
     title->setObjectName(design.titleEntry.toString());
     connect(title, &QAction::triggered, this, design.titleClick);
-    page.menu->addAction(u"Sauver"_s)->setObjectName(design.saveEntry.toString());
+    page.menu->addAction(u"Sauver"_s)->setObjectName(pageName(u"Sauver", page.number));
     page.menu->addSeparator()->setObjectName(design.separator.toString());
     page.menu->addAction(EditionEditCopy1);
     connect(page.menu, &QMenu::aboutToShow, this, &TForm1::updateActionStates);
@@ -954,9 +959,8 @@ void TForm1::FormCreate()
         showErrorBox(restored.errorMessage);
     FillFontList(*Polices);
     for (const Page &page : m_pages) {
-        const QString designed = kPageDesigns[page.number - 1].caption.toString();
-        PageControl1->setTabText(page.number - 1,
-                                 ReadSettingString(u"TITRE"_s, pageKey(page), designed, m_settingsFile));
+        PageControl1->setTabText(page.number - 1, ReadSettingString(u"TITRE"_s, pageKey(page),
+                                                                   QString::number(page.number), m_settingsFile));
     }
     for (Page &page : m_pages) {
         const int width = ReadSettingInteger(u"OPTIONS"_s, pageKey(page), editorWidth(page), m_settingsFile);
