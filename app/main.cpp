@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "messages.h"
 #include "platform.h"
 #include "startupguard.h"
 #include "stylemanager.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     window.show();
     const int status = app.exec();
     // The letter copied last must still paste once the program is gone.
-    fusato::platform::keepClipboardAlive();
+    if (const fusato::Outcome kept = fusato::platform::keepClipboardAlive(); !kept)
+        fusato::ShowInfo(kept.errorMessage);
     return status;
 }

@@ -4,6 +4,7 @@
 // With --no-copy it ends without having copied anything.
 
 #include "fieldtable.h"
+#include "messages.h"
 #include "platform.h"
 #include "preview.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
         app.quit();
     });
     const int status = app.exec();
-    platform::keepClipboardAlive();
+    if (const Outcome kept = platform::keepClipboardAlive(); !kept)
+        ShowInfo(kept.errorMessage);
     return status;
 }

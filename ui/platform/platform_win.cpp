@@ -127,12 +127,13 @@ void addNativeClipboardFormats(QMimeData *)
     Q_UNUSED(registered);
 }
 
-void keepClipboardAlive()
+Outcome keepClipboardAlive()
 {
     // Render every format now, while everything that renders them is still
     // there, so that the clipboard no longer needs us.
     if (QGuiApplication::clipboard()->ownsClipboard())
         OleFlushClipboard();
+    return {};
 }
 
 } // namespace fusato::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outcome.h"
+
 #include <QString>
 
 class QMimeData;
@@ -22,9 +24,9 @@ void addNativeClipboardFormats(QMimeData *data);
 // X11 without a clipboard manager, the clipboard dies with its owner: when
 // this process owns it, a small keeper process beside the executable takes
 // it over and serves it until another program takes the clipboard. When the
-// keeper cannot take it, a message says so, and the content can be pasted
-// until the message is closed. On Windows every format is rendered there and
-// then, while what renders it still exists.
-void keepClipboardAlive();
+// keeper cannot take it, the outcome carries the message to show, and the
+// content can be pasted until the message is closed. On Windows every format
+// is rendered there and then, while what renders it still exists.
+Outcome keepClipboardAlive();
 
 } // namespace fusato::platform

@@ -3,8 +3,9 @@
 namespace fusato::platform {
 
 // The platform's clipboard outlives the program by itself.
-void keepClipboardAlive()
+Outcome keepClipboardAlive()
 {
+    return {};
 }
 
 } // namespace fusato::platform

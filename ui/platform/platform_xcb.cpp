@@ -1,7 +1,6 @@
 #include "platform.h"
 
 #include "clipboardtransfer.h"
-#include "messages.h"
 #include "x11selection.h"
 
 #include <QClipboard>
@@ -124,33 +123,34 @@ static QString keeperFailedMessage(const QString &keeper)
            u"Vous pouvez encore le coller tant que ce message est ouvert."_s.arg(QDir::toNativeSeparators(keeper));
 }
 
-void keepClipboardAlive()
+Outcome keepClipboardAlive()
 {
     if (!qGuiApp || QGuiApplication::platformName() != u"xcb")
-        return;
+        return {};
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
-        return;
+        return {};
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection || xcb_connection_has_error(connection))
-        return;
+        return {};
     // A clipboard manager takes the content over as the application quits.
     const xcb_atom_t manager = internAtom(connection, "CLIPBOARD_MANAGER", true);
     if (manager != XCB_NONE && selectionOwner(connection, manager) != XCB_NONE)
-        return;
+        return {};
     const xcb_atom_t selection = internAtom(connection, "CLIPBOARD");
     const xcb_window_t owner = selection != XCB_NONE ? selectionOwner(connection, selection) : XCB_NONE;
     const QMimeData *data = clipboard->mimeData();
     // Qt may not have heard yet that another program took the clipboard:
     // the server's word is the one that counts.
     if (!createdBy(connection, owner) || !data)
-        return;
+        return {};
 
     // Beside the executable, whatever folder the program was started from.
     const QString keeper = QCoreApplication::applicationDirPath() + u"/fusato-clipboard"_s;
     if (!handOver(connection, selection, owner, keeper, packMimeData(*data)))
-        ShowInfo(keeperFailedMessage(keeper));
+        return {keeperFailedMessage(keeper)};
+    return {};
 }
 
 } // namespace fusato::platform
