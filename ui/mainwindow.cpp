@@ -36,45 +36,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <iterator>
 
 using namespace fusato;
 using namespace Qt::StringLiterals;
-
-enum class TForm1::Command {
-    None,
-    Copy,
-    Cut,
-    Paste,
-    SelectAll,
-    Undo,
-    Delete,
-    Quit,
-    Bold,
-    Italic,
-    Underline,
-    StrikeOut,
-    Bullets,
-    AlignLeft,
-    AlignCenter,
-    AlignRight,
-};
-
-struct TForm1::ActionDesign
-{
-    QAction *TForm1::*member;
-    QStringView name;
-    QStringView category;
-    QStringView caption;
-    int image; // index in the image list, -1 for none
-    QKeyCombination shortcut;
-    bool checkable;
-    QStringView hint; // short hint, '|', long hint
-    Command command;
-};
-
-static constexpr QKeyCombination kNoShortcut{};
 
 namespace {
 // What the focused rich editor reports, read once for all the actions.
@@ -86,84 +51,84 @@ struct Reported
 };
 } // namespace
 
-// What a command does, and when its action is enabled and checked. An edit
-// command acts on the focused text control (EditTarget); a formatting
-// command on the focused rich editor, enabled only with one and checked as
-// the editor reports; a window command is always enabled.
-struct TForm1::CommandBehaviour
+// An action of the window: how it shows, and what it does and when it is
+// enabled and checked. An edit command acts on the focused text control
+// (EditTarget); a formatting command on the focused rich editor, enabled only
+// with one, checkable and checked as the editor reports; a window command is
+// always enabled. An action with none of them is connected by its maker.
+struct TForm1::ActionDesign
 {
-    Command command;
+    QAction *TForm1::*member = nullptr;
+    QStringView name;
+    QStringView category;
+    QStringView caption;
+    int image = -1; // index in the image list, -1 for none
+    QKeyCombination shortcut = {};
+    QStringView hint = {}; // short hint, '|', long hint
     std::optional<EditCommand> edit = std::nullopt;
     void (*format)(QTextEdit &) = nullptr;
     bool (*checked)(const Reported &) = nullptr;
     void (*window)(TForm1 &) = nullptr;
-};
 
-const TForm1::CommandBehaviour TForm1::kCommandBehaviours[] = {
-    {.command = Command::Copy, .edit = EditCommand::Copy},
-    {.command = Command::Cut, .edit = EditCommand::Cut},
-    {.command = Command::Paste, .edit = EditCommand::Paste},
-    {.command = Command::SelectAll, .edit = EditCommand::SelectAll},
-    {.command = Command::Undo, .edit = EditCommand::Undo},
-    {.command = Command::Delete, .edit = EditCommand::Delete},
-    {.command = Command::Quit, .window = [](TForm1 &form) { form.close(); }},
-    {.command = Command::Bold,
-     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Bold); },
-     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Bold); }},
-    {.command = Command::Italic,
-     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Italic); },
-     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Italic); }},
-    {.command = Command::Underline,
-     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Underline); },
-     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Underline); }},
-    {.command = Command::StrikeOut,
-     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::StrikeOut); },
-     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::StrikeOut); }},
-    {.command = Command::Bullets,
-     .format = toggleBullets,
-     .checked = [](const Reported &reported) { return reported.bullets; }},
-    {.command = Command::AlignLeft,
-     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignLeft); },
-     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignLeft; }},
-    {.command = Command::AlignCenter,
-     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignHCenter); },
-     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignHCenter; }},
-    {.command = Command::AlignRight,
-     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignRight); },
-     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignRight; }},
+    bool isCommand() const { return edit || format || window; }
 };
 
 const TForm1::ActionDesign TForm1::kActionDesigns[] = {
-    {&TForm1::EditionEditCopy1, u"EditionEditCopy1", u"Edition", u"C&opier", int(Image::Copy),
-     Qt::CTRL | Qt::Key_C, false, u"Copier|Copie la sélection et la place dans le Presse-papiers", Command::Copy},
-    {&TForm1::EditionEditCut1, u"EditionEditCut1", u"Edition", u"Co&uper", int(Image::Cut),
-     Qt::CTRL | Qt::Key_X, false, u"Couper|Coupe la sélection et la place dans le Presse-papiers", Command::Cut},
-    {&TForm1::EditionEditPaste1, u"EditionEditPaste1", u"Edition", u"Co&ller", int(Image::Paste),
-     Qt::CTRL | Qt::Key_V, false, u"Coller|Insère le contenu du Presse-papiers", Command::Paste},
-    {&TForm1::EditionEditSelectAll1, u"EditionEditSelectAll1", u"Edition", u"&Tout sélectionner", -1,
-     Qt::CTRL | Qt::Key_A, false, u"Tout sélectionner|Sélectionne l'intégralité du document", Command::SelectAll},
-    {&TForm1::EditionEditUndo1, u"EditionEditUndo1", u"Edition", u"&Annuler", int(Image::Undo),
-     Qt::CTRL | Qt::Key_Z, false, u"Annuler|Annuler la dernière action", Command::Undo},
-    {&TForm1::EditionEditDelete1, u"EditionEditDelete1", u"Edition", u"&Supprimer", int(Image::Delete),
-     QKeyCombination(Qt::Key_Delete), false, u"Supprimer|Efface la sélection", Command::Delete},
-    {&TForm1::FichierFileExit1, u"FichierFileExit1", u"Fichier", u"&Quitter", int(Image::Quit),
-     Qt::CTRL | Qt::Key_Q, false, u"Quitter|Quitte l'application", Command::Quit},
-    {&TForm1::FormatRichEditBold1, u"FormatRichEditBold1", u"Format", u"&Gras", int(Image::Bold),
-     Qt::CTRL | Qt::Key_B, true, u"Gras", Command::Bold},
-    {&TForm1::FormatRichEditItalic1, u"FormatRichEditItalic1", u"Format", u"Itali&que", int(Image::Italic),
-     Qt::CTRL | Qt::Key_I, true, u"Italique", Command::Italic},
-    {&TForm1::FormatRichEditUnderline1, u"FormatRichEditUnderline1", u"Format", u"Sou&ligné", int(Image::Underline),
-     Qt::CTRL | Qt::Key_U, true, u"Souligné", Command::Underline},
-    {&TForm1::FormatRichEditStrikeOut1, u"FormatRichEditStrikeOut1", u"Format", u"&Barré", int(Image::StrikeOut),
-     kNoShortcut, true, u"Barré", Command::StrikeOut},
-    {&TForm1::FormatRichEditBullets1, u"FormatRichEditBullets1", u"Format", u"&Puces", int(Image::Bullets),
-     kNoShortcut, true, u"Puces|Insère une puce sur la ligne en cours", Command::Bullets},
-    {&TForm1::FormatRichEditAlignLeft1, u"FormatRichEditAlignLeft1", u"Format", u"Aligner à gauc&he", int(Image::AlignLeft),
-     kNoShortcut, true, u"Aligner à gauche|Aligne le texte sur l'indentation de gauche", Command::AlignLeft},
-    {&TForm1::FormatRichEditAlignCenter1, u"FormatRichEditAlignCenter1", u"Format", u"Ce&ntrer", int(Image::AlignCenter),
-     kNoShortcut, true, u"Centrer|Centrer le texte entre les marges", Command::AlignCenter},
-    {&TForm1::FormatRichEditAlignRight1, u"FormatRichEditAlignRight1", u"Format", u"Aligner à &droite", int(Image::AlignRight),
-     kNoShortcut, true, u"Aligner à droite|Aligne le texte sur l'indentation de droite", Command::AlignRight},
+    {.member = &TForm1::EditionEditCopy1, .name = u"EditionEditCopy1", .category = u"Edition", .caption = u"C&opier",
+     .image = int(Image::Copy), .shortcut = Qt::CTRL | Qt::Key_C,
+     .hint = u"Copier|Copie la sélection et la place dans le Presse-papiers", .edit = EditCommand::Copy},
+    {.member = &TForm1::EditionEditCut1, .name = u"EditionEditCut1", .category = u"Edition", .caption = u"Co&uper",
+     .image = int(Image::Cut), .shortcut = Qt::CTRL | Qt::Key_X,
+     .hint = u"Couper|Coupe la sélection et la place dans le Presse-papiers", .edit = EditCommand::Cut},
+    {.member = &TForm1::EditionEditPaste1, .name = u"EditionEditPaste1", .category = u"Edition", .caption = u"Co&ller",
+     .image = int(Image::Paste), .shortcut = Qt::CTRL | Qt::Key_V,
+     .hint = u"Coller|Insère le contenu du Presse-papiers", .edit = EditCommand::Paste},
+    {.member = &TForm1::EditionEditSelectAll1, .name = u"EditionEditSelectAll1", .category = u"Edition",
+     .caption = u"&Tout sélectionner", .shortcut = Qt::CTRL | Qt::Key_A,
+     .hint = u"Tout sélectionner|Sélectionne l'intégralité du document", .edit = EditCommand::SelectAll},
+    {.member = &TForm1::EditionEditUndo1, .name = u"EditionEditUndo1", .category = u"Edition", .caption = u"&Annuler",
+     .image = int(Image::Undo), .shortcut = Qt::CTRL | Qt::Key_Z,
+     .hint = u"Annuler|Annuler la dernière action", .edit = EditCommand::Undo},
+    {.member = &TForm1::EditionEditDelete1, .name = u"EditionEditDelete1", .category = u"Edition",
+     .caption = u"&Supprimer", .image = int(Image::Delete), .shortcut = QKeyCombination(Qt::Key_Delete),
+     .hint = u"Supprimer|Efface la sélection", .edit = EditCommand::Delete},
+    {.member = &TForm1::FichierFileExit1, .name = u"FichierFileExit1", .category = u"Fichier", .caption = u"&Quitter",
+     .image = int(Image::Quit), .shortcut = Qt::CTRL | Qt::Key_Q, .hint = u"Quitter|Quitte l'application",
+     .window = [](TForm1 &form) { form.close(); }},
+    {.member = &TForm1::FormatRichEditBold1, .name = u"FormatRichEditBold1", .category = u"Format", .caption = u"&Gras",
+     .image = int(Image::Bold), .shortcut = Qt::CTRL | Qt::Key_B, .hint = u"Gras",
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Bold); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Bold); }},
+    {.member = &TForm1::FormatRichEditItalic1, .name = u"FormatRichEditItalic1", .category = u"Format",
+     .caption = u"Itali&que", .image = int(Image::Italic), .shortcut = Qt::CTRL | Qt::Key_I, .hint = u"Italique",
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Italic); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Italic); }},
+    {.member = &TForm1::FormatRichEditUnderline1, .name = u"FormatRichEditUnderline1", .category = u"Format",
+     .caption = u"Sou&ligné", .image = int(Image::Underline), .shortcut = Qt::CTRL | Qt::Key_U, .hint = u"Souligné",
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::Underline); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::Underline); }},
+    {.member = &TForm1::FormatRichEditStrikeOut1, .name = u"FormatRichEditStrikeOut1", .category = u"Format",
+     .caption = u"&Barré", .image = int(Image::StrikeOut), .hint = u"Barré",
+     .format = [](QTextEdit &editor) { toggleCharStyle(editor, CharStyle::StrikeOut); },
+     .checked = [](const Reported &reported) { return reported.styles.testFlag(CharStyle::StrikeOut); }},
+    {.member = &TForm1::FormatRichEditBullets1, .name = u"FormatRichEditBullets1", .category = u"Format",
+     .caption = u"&Puces", .image = int(Image::Bullets), .hint = u"Puces|Insère une puce sur la ligne en cours",
+     .format = toggleBullets,
+     .checked = [](const Reported &reported) { return reported.bullets; }},
+    {.member = &TForm1::FormatRichEditAlignLeft1, .name = u"FormatRichEditAlignLeft1", .category = u"Format",
+     .caption = u"Aligner à gauc&he", .image = int(Image::AlignLeft),
+     .hint = u"Aligner à gauche|Aligne le texte sur l'indentation de gauche",
+     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignLeft); },
+     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignLeft; }},
+    {.member = &TForm1::FormatRichEditAlignCenter1, .name = u"FormatRichEditAlignCenter1", .category = u"Format",
+     .caption = u"Ce&ntrer", .image = int(Image::AlignCenter), .hint = u"Centrer|Centrer le texte entre les marges",
+     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignHCenter); },
+     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignHCenter; }},
+    {.member = &TForm1::FormatRichEditAlignRight1, .name = u"FormatRichEditAlignRight1", .category = u"Format",
+     .caption = u"Aligner à &droite", .image = int(Image::AlignRight),
+     .hint = u"Aligner à droite|Aligne le texte sur l'indentation de droite",
+     .format = [](QTextEdit &editor) { setParagraphAlignment(editor, Qt::AlignRight); },
+     .checked = [](const Reported &reported) { return reported.alignment == Qt::AlignRight; }},
 };
 
 // What sets a page apart from the others. The names that follow the page's
@@ -304,7 +269,7 @@ QAction *TForm1::createAction(const ActionDesign &design)
         action->setShortcut(QKeySequence(design.shortcut));
         action->setShortcutContext(Qt::WindowShortcut);
     }
-    action->setCheckable(design.checkable);
+    action->setCheckable(design.checked != nullptr);
     const qsizetype bar = design.hint.indexOf(u'|');
     action->setToolTip(design.hint.left(bar < 0 ? design.hint.size() : bar).toString());
     action->setStatusTip(design.hint.mid(bar + 1).toString());
@@ -312,9 +277,9 @@ QAction *TForm1::createAction(const ActionDesign &design)
     addAction(action);
     if (design.member)
         this->*design.member = action;
-    if (design.command != Command::None) {
-        m_commands.append({action, design.command});
-        connect(action, &QAction::triggered, this, [this, command = design.command] { run(command); });
+    if (design.isCommand()) {
+        m_commands.append({action, &design});
+        connect(action, &QAction::triggered, this, [this, &design] { run(design); });
     }
     return action;
 }
@@ -512,9 +477,9 @@ void TForm1::createPages()
         const QString visu = pageName(u"visu", page.number);
         const QString copy = pageName(u"Copy", page.number);
         const QString save = pageName(u"Save", page.number);
-        page.visu = createAction({nullptr, visu, u"Fichier", visu, -1, kNoShortcut, false, {}, Command::None});
-        page.copy = createAction({nullptr, copy, u"Fichier", copy, -1, kNoShortcut, false, {}, Command::None});
-        page.save = createAction({nullptr, save, u"Fichier", save, -1, kNoShortcut, false, {}, Command::None});
+        page.visu = createAction({.name = visu, .category = u"Fichier", .caption = visu});
+        page.copy = createAction({.name = copy, .category = u"Fichier", .caption = copy});
+        page.save = createAction({.name = save, .category = u"Fichier", .caption = save});
         connect(page.visu, &QAction::triggered, this, design.visuExecute);
         connect(page.copy, &QAction::triggered, this, design.copyExecute);
         connect(page.save, &QAction::triggered, this, design.saveExecute);
@@ -715,14 +680,6 @@ TForm1::Page *TForm1::activePage()
     return page;
 }
 
-const TForm1::CommandBehaviour &TForm1::behaviourOf(Command command)
-{
-    const auto *found = std::find_if(std::begin(kCommandBehaviours), std::end(kCommandBehaviours),
-                                     [command](const CommandBehaviour &b) { return b.command == command; });
-    Q_ASSERT(found != std::end(kCommandBehaviours));
-    return *found;
-}
-
 // The clipboard is asked only when paste could be enabled, and then once per
 // change of its content: on X11 every question is a round trip to its owner.
 bool TForm1::clipboardHasText()
@@ -755,34 +712,32 @@ void TForm1::updateActionStates()
         reported = {reportedCharStyles(*rich), reportedAlignment(*rich), reportedBullets(*rich)};
     const bool canPaste = target && !target.isReadOnly() && clipboardHasText();
 
-    for (const auto &[action, command] : std::as_const(m_commands)) {
-        const CommandBehaviour &behaviour = behaviourOf(command);
-        if (behaviour.edit) {
-            action->setEnabled(target.canRun(*behaviour.edit, canPaste));
-        } else if (behaviour.window) {
+    for (const auto &[action, design] : std::as_const(m_commands)) {
+        if (design->edit) {
+            action->setEnabled(target.canRun(*design->edit, canPaste));
+        } else if (design->window) {
             action->setEnabled(true);
         } else {
             action->setEnabled(rich != nullptr);
             if (rich)
-                action->setChecked(behaviour.checked(reported));
+                action->setChecked(design->checked(reported));
         }
     }
 }
 
-void TForm1::run(Command command)
+void TForm1::run(const ActionDesign &design)
 {
-    const CommandBehaviour &behaviour = behaviourOf(command);
-    if (behaviour.window) {
-        behaviour.window(*this);
+    if (design.window) {
+        design.window(*this);
         return;
     }
     const EditTarget target = EditTarget::fromFocus(focusWidget(), ValueListEditor1);
-    if (behaviour.edit) {
+    if (design.edit) {
         const bool canPaste = target && !target.isReadOnly() && clipboardHasText();
-        if (target.canRun(*behaviour.edit, canPaste))
-            target.run(*behaviour.edit);
+        if (target.canRun(*design.edit, canPaste))
+            target.run(*design.edit);
     } else if (RichEdit *rich = target.richEdit()) {
-        behaviour.format(*rich);
+        design.format(*rich);
     }
     updateActionStates();
 }
@@ -798,7 +753,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         // a disabled action leaves the key to the control.
         updateActionStates();
         const QKeySequence pressed(static_cast<QKeyEvent *>(event)->keyCombination());
-        for (const auto &[action, command] : std::as_const(m_commands)) {
+        for (const auto &[action, design] : std::as_const(m_commands)) {
             if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
                 event->ignore();
                 return true;

@@ -178,13 +178,10 @@ protected:
     QMenu *createPopupMenu() override;
 
 private:
-    enum class Command;
     struct ActionDesign;
     struct PageDesign;
-    struct CommandBehaviour;
     static const ActionDesign kActionDesigns[];
     static const PageDesign kPageDesigns[];
-    static const CommandBehaviour kCommandBehaviours[];
 
     QAction *createAction(const ActionDesign &design);
     void createActions();
@@ -197,8 +194,7 @@ private:
     void setTabOrders();
     void placeInTabOrder(const Page &page);
 
-    static const CommandBehaviour &behaviourOf(Command command);
-    void run(Command command);
+    void run(const ActionDesign &design);
     void scheduleActionUpdate();
     bool clipboardHasText();
 
@@ -223,7 +219,7 @@ private:
     QString m_fieldArgument;
     QString m_settingsFile;
     QString m_templateDirectory;
-    QList<QPair<QAction *, Command>> m_commands;
+    QList<QPair<QAction *, const ActionDesign *>> m_commands;
     QActionGroup *m_alignGroup = nullptr;
     bool m_clipboardHasText = false;
     bool m_clipboardKnown = false;
