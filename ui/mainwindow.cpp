@@ -574,7 +574,7 @@ void TForm1::buildPage(Page &page)
     }
     page.waitingCaret = QTextCursor();
     if (page.previewSelected)
-        page.preview->selectAll();
+        selectWholePreview(page.preview);
 
     page.menu = new QMenu(this);
     page.menu->setObjectName(design.menu.toString());
@@ -914,7 +914,7 @@ PreviewResult TForm1::previewAtStart(Page &page)
     if (page.preview) {
         installDocument(page.preview, std::move(merged));
         if (result)
-            page.preview->selectAll();
+            selectWholePreview(page.preview);
     } else {
         page.waitingPreview = std::move(merged);
     }
