@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 using namespace fusato;
 using namespace Qt::StringLiterals;
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void previewOfHiddenPage();
     void markupValuesStayText();
     void copyPreviewChangesNothingElse();
+    void longPreviewLaidOutAsShown();
     void copyThroughRtfIsExact();
 };
 
@@ -354,6 +357,28 @@ void tst_Merge::copyPreviewChangesNothingElse()
     QVERIFY(page.previewWhollySelected());
     QCOMPARE(page.window.focusWidget(), page.templateEditor);
     QCOMPARE(page.preview->toPlainText(), u"Jean DUPONT"_s);
+}
+
+// A long letter is selected and copied whole without being laid out beyond
+// what shows, and shows from its top.
+void tst_Merge::longPreviewLaidOutAsShown()
+{
+    QString html;
+    for (int i = 0; i < 3000; ++i)
+        html += u"<p>Ligne %1 : £1#</p>"_s.arg(i);
+    Page page(html);
+    QVERIFY(previewPage(*page.templateEditor, page.preview, SevenFields()));
+    QCOMPARE(page.window.focusWidget(), page.preview);
+    QVERIFY(page.previewWhollySelected());
+    QCOMPARE(page.preview->verticalScrollBar()->value(), 0);
+    QCOMPARE(page.preview->document()->lastBlock().layout()->lineCount(), 0);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY(copied.startsWith(u"Ligne 0 : DUPONT"_s));
+    QVERIFY(copied.trimmed().endsWith(u"Ligne 2999 : DUPONT"_s));
+
+    copyPreview(page.preview);
+    QVERIFY(page.previewWhollySelected());
+    QCOMPARE(page.preview->document()->lastBlock().layout()->lineCount(), 0);
 }
 
 // The copy the preview starts from: the template's every property, into a

@@ -544,7 +544,7 @@ void TForm1::buildPage(Page &page)
     }
     page.waitingCaret = QTextCursor();
     if (page.previewSelected)
-        page.preview->selectAll();
+        selectWholePreview(page.preview);
 
     page.menu = new QMenu(this);
     page.menu->setObjectName(pageName(u"PopupMenu", page.number));
@@ -874,7 +874,7 @@ PreviewResult TForm1::previewAtStart(Page &page)
     if (page.preview) {
         installDocument(page.preview, std::move(merged));
         if (result)
-            page.preview->selectAll();
+            selectWholePreview(page.preview);
     } else {
         page.waitingPreview = std::move(merged);
     }

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWindow>
@@ -130,8 +131,29 @@ PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEdi
 
 void copyPreview(QTextEdit *previewEditor)
 {
-    previewEditor->selectAll();
+    selectWholePreview(previewEditor);
     copyToClipboard(*previewEditor->document());
+}
+
+// A cursor moved lays the document out up to the block it leaves and the one
+// it reaches, to know the caret's x; inside an edit block that x is left to be
+// found when needed, and the preview is laid out as it is shown, a screen at a
+// time. A preview already selected whole is left as it is, since moving its
+// caret back from the end would lay it all out. The empty edit block changes
+// nothing, but would mark the document modified.
+void selectWholePreview(QTextEdit *previewEditor)
+{
+    QTextDocument *document = previewEditor->document();
+    const QTextCursor current = previewEditor->textCursor();
+    if (current.selectionStart() == 0 && current.selectionEnd() == document->characterCount() - 1
+        && current.hasSelection())
+        return;
+    const bool modified = document->isModified();
+    QTextCursor block(document);
+    block.beginEditBlock();
+    previewEditor->selectAll();
+    block.endEditBlock();
+    document->setModified(modified);
 }
 
 void copyToClipboard(const QTextDocument &document)

@@ -44,6 +44,10 @@ PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEdi
 // clipboard as RTF, HTML and plain text. Nothing else changes.
 void copyPreview(QTextEdit *previewEditor);
 
+// Selects the whole preview, as it is copied, without laying out more of it
+// than is shown.
+void selectWholePreview(QTextEdit *previewEditor);
+
 // Puts the document on the clipboard as RTF, HTML and plain text.
 void copyToClipboard(const QTextDocument &document);
 
