@@ -124,12 +124,12 @@ int main(int argc, char *argv[])
     QString display;
 #ifndef Q_OS_WIN
     XvfbServer xvfb;
-    QString error;
-    display = measuringDisplay(xvfb, &error);
-    if (display.isEmpty()) {
-        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
+    const MeasuringDisplay measuring = measuringDisplay(xvfb);
+    if (!measuring) {
+        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(measuring.errorMessage));
         return 1;
     }
+    display = measuring.display;
 #endif
 
     const struct Program { const char *name; QString path; QStringList arguments; } programs[] = {

@@ -279,12 +279,12 @@ int main(int argc, char *argv[])
 
     // Start-up: each build in program folders of its own, with the templates.
     XvfbServer xvfb;
-    QString error;
-    const QString display = measuringDisplay(xvfb, &error);
-    if (display.isEmpty()) {
-        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(error));
+    const MeasuringDisplay measuring = measuringDisplay(xvfb);
+    if (!measuring) {
+        std::fprintf(stderr, "cannot start Xvfb: %s\n", qPrintable(measuring.errorMessage));
         return 1;
     }
+    const QString display = measuring.display;
     std::printf("\nstart-up to window shown and letter on the clipboard, median of %d runs (goal: 3x unrtf or less)\n", runs);
     int folder = 0;
     for (size_t c = 0; c < std::size(cases); ++c) {

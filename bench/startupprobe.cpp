@@ -35,14 +35,14 @@ static xcb_window_t selectionOwner(xcb_connection_t *c, xcb_atom_t selection)
     return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
 }
 
-QString measuringDisplay(XvfbServer &server, QString *error)
+MeasuringDisplay measuringDisplay(XvfbServer &server)
 {
     const QString display = qEnvironmentVariable("DISPLAY");
     if (!display.isEmpty())
-        return display;
-    if (!server.start({u"1920x1080x24"_s}, error))
-        return {};
-    return server.display();
+        return {display, {}};
+    if (const fusato::Outcome started = server.start({u"1920x1080x24"_s}); !started)
+        return {{}, started.errorMessage};
+    return {server.display(), {}};
 }
 
 StartupSample probeStartup(const QString &display, const QString &program,

@@ -20,8 +20,15 @@ struct StartupSample
 class XvfbServer;
 
 // The X display to measure on: $DISPLAY, or else a private X server started
-// on `server`. Empty, with the reason, when there is none.
-QString measuringDisplay(XvfbServer &server, QString *error);
+// on `server`. Fails, with the reason, when there is none.
+struct MeasuringDisplay
+{
+    QString display;
+    QString errorMessage;
+
+    explicit operator bool() const { return errorMessage.isEmpty(); }
+};
+MeasuringDisplay measuringDisplay(XvfbServer &server);
 #endif
 
 StartupSample probeStartup(const QString &display, const QString &program,

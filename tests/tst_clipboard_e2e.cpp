@@ -78,8 +78,8 @@ void tst_ClipboardE2e::initTestCase()
     const QString missing = missingProgram({u"Xvfb"_s, u"xclip"_s, u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(QFileInfo::exists(keeperPath()));
-    QString error;
-    QVERIFY2(m_server.start({u"1024x768x24"_s}, &error), qPrintable(error));
+    const fusato::Outcome started = m_server.start({u"1024x768x24"_s});
+    QVERIFY2(started, qPrintable(started.errorMessage));
 }
 
 void tst_ClipboardE2e::cleanupTestCase()

@@ -1,4 +1,5 @@
 #include "libreoffice.h"
+#include "outcome.h"
 #include "rtfreader.h"
 #include "rtfwriter.h"
 #include "testfiles.h"
@@ -138,7 +139,7 @@ public:
         int paragraph = 0;
     };
 
-    bool parse(const QByteArray &xml, QString *errorMessage);
+    Outcome parse(const QByteArray &xml);
 
     QStringList paragraphs;
     QList<Run> runs;
@@ -223,7 +224,7 @@ static void overlay(Properties &target, const Properties &source)
         target.insert(it.key(), it.value());
 }
 
-bool FlatOdt::parse(const QByteArray &bytes, QString *errorMessage)
+Outcome FlatOdt::parse(const QByteArray &bytes)
 {
     QXmlStreamReader xml(bytes);
     QString styleName;
@@ -413,11 +414,9 @@ bool FlatOdt::parse(const QByteArray &bytes, QString *errorMessage)
                 addText(xml.text().toString());
         }
     }
-    if (xml.hasError()) {
-        *errorMessage = xml.errorString();
-        return false;
-    }
-    return true;
+    if (xml.hasError())
+        return {xml.errorString()};
+    return {};
 }
 
 // A length in inches, to the thousandth, whatever unit LibreOffice wrote.
@@ -837,14 +836,15 @@ void tst_Interop::initTestCase()
         for (const test::ConversionResult &result : perFormat)
             QVERIFY2(result, qPrintable(result.errorMessage));
     }
-    QString errorMessage;
-    QVERIFY2(m_odt.parse(results[0][0].output, &errorMessage), qPrintable(errorMessage));
+    const Outcome parsed = m_odt.parse(results[0][0].output);
+    QVERIFY2(parsed, qPrintable(parsed.errorMessage));
     for (qsizetype i = 0; i < m_cases.size(); ++i) {
         for (const bool ours : {false, true}) {
             const qsizetype input = 1 + 2 * i + (ours ? 1 : 0);
             View view;
             view.text = textExport(results[1][input].output);
-            QVERIFY2(view.odt.parse(results[0][input].output, &errorMessage), qPrintable(errorMessage));
+            const Outcome parsedView = view.odt.parse(results[0][input].output);
+            QVERIFY2(parsedView, qPrintable(parsedView.errorMessage));
             (ours ? m_ours : m_originals).insert(m_cases.at(i).name, view);
         }
     }

@@ -28,8 +28,8 @@ void tst_NoDisplay::initTestCase()
 {
     // A display that answered a moment ago, as when the session ends.
     XvfbServer server;
-    QString error;
-    QVERIFY2(server.start({u"640x480x24"_s}, &error), qPrintable(error));
+    const fusato::Outcome started = server.start({u"640x480x24"_s});
+    QVERIFY2(started, qPrintable(started.errorMessage));
     m_goneDisplay = server.display();
     QVERIFY(server.stop());
 }

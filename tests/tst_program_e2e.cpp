@@ -131,8 +131,8 @@ void tst_ProgramE2e::initTestCase()
 {
     const QString missing = missingProgram({u"Xvfb"_s, u"xdotool"_s, u"xclip"_s, u"xwininfo"_s, u"xprop"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
-    QString error;
-    QVERIFY2(m_server.start({u"1920x1080x24"_s}, &error), qPrintable(error));
+    const fusato::Outcome started = m_server.start({u"1920x1080x24"_s});
+    QVERIFY2(started, qPrintable(started.errorMessage));
 }
 
 void tst_ProgramE2e::init()
@@ -141,8 +141,8 @@ void tst_ProgramE2e::init()
     if (windowManager.isEmpty()) {
         m_server.stopWindowManager();
     } else if (!m_server.hasWindowManager()) {
-        QString error;
-        QVERIFY2(m_server.startWindowManager(windowManager, &error), qPrintable(error));
+        const fusato::Outcome started = m_server.startWindowManager(windowManager);
+        QVERIFY2(started, qPrintable(started.errorMessage));
     }
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());

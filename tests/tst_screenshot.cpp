@@ -187,12 +187,11 @@ static int distinctColours(const QImage &image)
 void tst_Screenshot::windowPictures()
 {
     XvfbServer server;
-    QString error;
     // Screen 1 is large enough for the window at twice the size.
-    if (!server.start({u"1280x800x24"_s, u"2400x1200x24"_s}, &error)) {
+    if (const fusato::Outcome started = server.start({u"1280x800x24"_s, u"2400x1200x24"_s}); !started) {
         if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
-            QSKIP(qPrintable(error));
-        QFAIL(qPrintable(error));
+            QSKIP(qPrintable(started.errorMessage));
+        QFAIL(qPrintable(started.errorMessage));
     }
 
     const QString outputDir = QCoreApplication::applicationDirPath();

@@ -46,13 +46,11 @@ static bool displayInUse(int display)
 #endif
 }
 
-bool XvfbServer::start(const QStringList &screens, QString *errorMessage)
+fusato::Outcome XvfbServer::start(const QStringList &screens)
 {
     const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
-    if (xvfb.isEmpty()) {
-        *errorMessage = u"Xvfb is not installed (scripts/install-deps --test)"_s;
-        return false;
-    }
+    if (xvfb.isEmpty())
+        return {u"Xvfb is not installed (scripts/install-deps --test)"_s};
     // A display number nobody answers on; -displayfd 1 makes the server
     // write it on its standard output once it accepts connections.
     // -noreset: the server would otherwise reset, and drop new connections,
@@ -76,11 +74,9 @@ bool XvfbServer::start(const QStringList &screens, QString *errorMessage)
         else
             stop();
     }
-    if (m_display.isEmpty()) {
-        *errorMessage = u"no X server could be started"_s;
-        return false;
-    }
-    return true;
+    if (m_display.isEmpty())
+        return {u"no X server could be started"_s};
+    return {};
 }
 
 // A window manager announces itself with a window named on the root window.
@@ -92,14 +88,12 @@ static bool windowManagerRunning(const QProcessEnvironment &environment)
     return status == 0 && said.contains("window id");
 }
 
-bool XvfbServer::startWindowManager(const QString &program, QString *errorMessage)
+fusato::Outcome XvfbServer::startWindowManager(const QString &program)
 {
     stopWindowManager();
     const QString missing = fusato::test::missingProgram({program, u"xprop"_s});
-    if (!missing.isEmpty()) {
-        *errorMessage = missing;
-        return false;
-    }
+    if (!missing.isEmpty())
+        return {missing};
     // Its settings and logs in a home of its own, not the user's.
     m_windowManagerHome = std::make_unique<QTemporaryDir>();
     QProcessEnvironment env = environment();
@@ -114,10 +108,9 @@ bool XvfbServer::startWindowManager(const QString &program, QString *errorMessag
     if (!m_windowManager.waitForStarted(10000)
         || !fusato::test::waitFor([&] { return hasWindowManager() && windowManagerRunning(env); }, 30000)) {
         stopWindowManager();
-        *errorMessage = program + u" did not take the display"_s;
-        return false;
+        return {program + u" did not take the display"_s};
     }
-    return true;
+    return {};
 }
 
 void XvfbServer::stopWindowManager()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outcome.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -17,17 +19,17 @@ public:
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
 
-    // screens: one "WIDTHxHEIGHTxDEPTH" per screen. False with a reason when
+    // screens: one "WIDTHxHEIGHTxDEPTH" per screen. Fails with a reason when
     // Xvfb is missing or gives no display.
-    bool start(const QStringList &screens, QString *errorMessage);
+    fusato::Outcome start(const QStringList &screens);
     // False when the server would not end, even killed.
     bool stop();
     bool isRunning() const { return m_process.state() == QProcess::Running; }
 
     // Runs a window manager (openbox, fluxbox) on the display, with a
-    // configuration of its own, until stopWindowManager() or stop(). False
+    // configuration of its own, until stopWindowManager() or stop(). Fails
     // with a reason when it is missing or does not take the display.
-    bool startWindowManager(const QString &program, QString *errorMessage);
+    fusato::Outcome startWindowManager(const QString &program);
     void stopWindowManager();
     bool hasWindowManager() const { return m_windowManager.state() == QProcess::Running; }
 
