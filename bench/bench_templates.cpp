@@ -112,13 +112,7 @@ struct ProcessRun
 // Runs a program to its end, its output thrown away and its error kept.
 static ProcessRun runProcess(const QString &program, const QStringList &arguments, rlim_t addressSpace = 0)
 {
-    std::vector<QByteArray> store{QFile::encodeName(program)};
-    for (const QString &a : arguments)
-        store.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : store)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const ExecArguments exec(program, arguments);
 
     FILE *errorFile = std::tmpfile();
     const auto start = Clock::now();
@@ -131,7 +125,7 @@ static ProcessRun runProcess(const QString &program, const QStringList &argument
             const rlimit limit{addressSpace, addressSpace};
             setrlimit(RLIMIT_AS, &limit);
         }
-        execv(argv[0], argv.data());
+        execv(exec.argv()[0], exec.argv());
         _exit(127);
     }
     int status = 0;

@@ -2,6 +2,8 @@
 
 #include "xvfbserver.h"
 
+#include <QFile>
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -45,6 +47,16 @@ MeasuringDisplay measuringDisplay(XvfbServer &server)
     return {server.display(), {}};
 }
 
+ExecArguments::ExecArguments(const QString &program, const QStringList &arguments)
+{
+    m_store.push_back(QFile::encodeName(program));
+    for (const QString &a : arguments)
+        m_store.push_back(a.toLocal8Bit());
+    for (QByteArray &a : m_store)
+        m_pointers.push_back(a.data());
+    m_pointers.push_back(nullptr);
+}
+
 StartupSample probeStartup(const QString &display, const QString &program,
                            const QStringList &arguments, int timeoutMs)
 {
@@ -62,19 +74,13 @@ StartupSample probeStartup(const QString &display, const QString &program,
     const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
     const xcb_window_t ownerBefore = selectionOwner(c, clipboard);
 
-    std::vector<QByteArray> argStore{program.toLocal8Bit()};
-    for (const QString &a : arguments)
-        argStore.push_back(a.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    const ExecArguments exec(program, arguments);
 
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", displayName.constData(), 1);
-        execv(argv[0], argv.data());
+        execv(exec.argv()[0], exec.argv());
         _exit(127);
     }
 

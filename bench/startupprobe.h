@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // Starts a program on an X display (on Windows, on the desktop: display is
 // not used) and waits until it has both shown a top-level window and taken
@@ -29,6 +32,19 @@ struct MeasuringDisplay
     explicit operator bool() const { return errorMessage.isEmpty(); }
 };
 MeasuringDisplay measuringDisplay(XvfbServer &server);
+
+// A program's path and arguments as execv() takes them, valid while this
+// object lives: built before fork(), since the child may not allocate.
+class ExecArguments
+{
+public:
+    ExecArguments(const QString &program, const QStringList &arguments);
+    char *const *argv() const { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_store;
+    std::vector<char *> m_pointers;
+};
 #endif
 
 StartupSample probeStartup(const QString &display, const QString &program,
