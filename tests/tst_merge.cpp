@@ -27,6 +27,7 @@ private Q_SLOTS:
     void mergeResults();
     void valueTakesFormatOfPound_data();
     void valueTakesFormatOfPound();
+    void placeholdersAmongObjects();
     void mergeCannotBeUndone();
     void refusedBeforeFirstReplacement();
 
@@ -181,6 +182,22 @@ void tst_Merge::valueTakesFormatOfPound()
                     + (format.foreground().color() == Qt::red ? u"/red"_s : QString()));
     }
     QCOMPARE(runs, (QStringList{u"Nom : "_s, u"DUPONT/bold/red"_s, u" fin"_s}));
+}
+
+// Tables and pictures take positions of their own in a document: placeholders
+// inside, beside and after them are all found and replaced where they are.
+void tst_Merge::placeholdersAmongObjects()
+{
+    QTextDocument document;
+    document.setHtml(u"<p>£0#</p><table><tr><td>£1#</td><td>x£2#</td></tr><tr><td></td><td>£1#y</td></tr></table>"
+                     "<p><img src=\"absent.png\">£2#<img src=\"absent.png\"></p><p>£0# £1#</p>"_s);
+    FieldTable fields;
+    fields.setEntries(numbered({u"M."_s, u"DUPONT"_s, u"Jean"_s}));
+    QCOMPARE(mergeFields(&document, fields).replacements, 7);
+    QTextDocument expected;
+    expected.setHtml(u"<p>M.</p><table><tr><td>DUPONT</td><td>xJean</td></tr><tr><td></td><td>DUPONTy</td></tr></table>"
+                     "<p><img src=\"absent.png\">Jean<img src=\"absent.png\"></p><p>M. DUPONT</p>"_s);
+    QCOMPARE(document.toRawText(), expected.toRawText());
 }
 
 void tst_Merge::mergeCannotBeUndone()
