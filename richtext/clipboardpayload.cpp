@@ -1,11 +1,14 @@
 #include "clipboardpayload.h"
 
 #include "htmlwriter.h"
+#include "richtextio.h"
 #include "rtfwriter.h"
 
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -29,13 +32,66 @@ QString clipboardPlainText(const QTextDocument &document)
     return text;
 }
 
+namespace {
+
+// The HTML costs as much to write as the RTF and the text together, and a
+// paste into a word processor takes the RTF: it is made when first asked
+// for, from the RTF, which holds all it shows. A copy thus owns all it needs
+// and stays right whatever becomes of the document.
+class ClipboardPayload : public QMimeData
+{
+public:
+    explicit ClipboardPayload(const QTextDocument &document)
+        : m_rtf(writeRtf(document))
+        , m_defaultFont(document.defaultFont())
+        , m_indentWidth(document.indentWidth())
+    {
+        setData(kRtf, m_rtf);
+        setText(clipboardPlainText(document));
+    }
+
+    bool hasFormat(const QString &mimeType) const override
+    {
+        return mimeType == kHtml || QMimeData::hasFormat(mimeType);
+    }
+
+    QStringList formats() const override
+    {
+        QStringList all = QMimeData::formats();
+        all.insert(all.indexOf(kRtf) + 1, kHtml);
+        return all;
+    }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (mimeType != kHtml)
+            return QMimeData::retrieveData(mimeType, type);
+        if (!m_html) {
+            QTextDocument letter;
+            letter.setDefaultFont(m_defaultFont);
+            letter.setIndentWidth(m_indentWidth);
+            loadRichText(m_rtf, &letter);
+            m_html = writeHtml(letter);
+        }
+        return *m_html;
+    }
+
+private:
+    static inline const QString kRtf = u"text/rtf"_s;
+    static inline const QString kHtml = u"text/html"_s;
+
+    QByteArray m_rtf;
+    QFont m_defaultFont;
+    qreal m_indentWidth;
+    mutable std::optional<QString> m_html;
+};
+
+} // namespace
+
 QMimeData *createClipboardPayload(const QTextDocument &document)
 {
-    auto *payload = new QMimeData;
-    payload->setData(u"text/rtf"_s, writeRtf(document));
-    payload->setHtml(writeHtml(document));
-    payload->setText(clipboardPlainText(document));
-    return payload;
+    return new ClipboardPayload(document);
 }
 
 } // namespace fusato

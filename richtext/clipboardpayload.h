@@ -12,8 +12,9 @@ namespace fusato {
 QString clipboardPlainText(const QTextDocument &document);
 
 // The clipboard's content for a whole document: "text/rtf" (writeRtf), HTML
-// (writeHtml), and the document's plain text, one line per paragraph. The caller owns the result,
-// usually by handing it to QClipboard::setMimeData().
+// (writeHtml, made when first asked for), and the document's plain text, one
+// line per paragraph. The caller owns the result, usually by handing it to
+// QClipboard::setMimeData().
 QMimeData *createClipboardPayload(const QTextDocument &document);
 
 } // namespace fusato

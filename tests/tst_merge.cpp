@@ -1,11 +1,13 @@
 #include "fieldtable.h"
 #include "merge.h"
 #include "preview.h"
+#include "richedit.h"
 #include "richtextio.h"
 #include "rtfwriter.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void mergeResults();
     void valueTakesFormatOfPound_data();
     void valueTakesFormatOfPound();
+    void placeholdersAmongObjects();
     void mergeCannotBeUndone();
     void refusedBeforeFirstReplacement();
 
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void markupValuesStayText();
     void copyPreviewChangesNothingElse();
     void longPreviewLaidOutAsShown();
+    void longPreviewFocusedWithoutWaiting();
     void copyThroughRtfIsExact();
 };
 
@@ -181,6 +185,22 @@ void tst_Merge::valueTakesFormatOfPound()
                     + (format.foreground().color() == Qt::red ? u"/red"_s : QString()));
     }
     QCOMPARE(runs, (QStringList{u"Nom : "_s, u"DUPONT/bold/red"_s, u" fin"_s}));
+}
+
+// Tables and pictures take positions of their own in a document: placeholders
+// inside, beside and after them are all found and replaced where they are.
+void tst_Merge::placeholdersAmongObjects()
+{
+    QTextDocument document;
+    document.setHtml(u"<p>£0#</p><table><tr><td>£1#</td><td>x£2#</td></tr><tr><td></td><td>£1#y</td></tr></table>"
+                     "<p><img src=\"absent.png\">£2#<img src=\"absent.png\"></p><p>£0# £1#</p>"_s);
+    FieldTable fields;
+    fields.setEntries(numbered({u"M."_s, u"DUPONT"_s, u"Jean"_s}));
+    QCOMPARE(mergeFields(&document, fields).replacements, 7);
+    QTextDocument expected;
+    expected.setHtml(u"<p>M.</p><table><tr><td>DUPONT</td><td>xJean</td></tr><tr><td></td><td>DUPONTy</td></tr></table>"
+                     "<p><img src=\"absent.png\">Jean<img src=\"absent.png\"></p><p>M. DUPONT</p>"_s);
+    QCOMPARE(document.toRawText(), expected.toRawText());
 }
 
 void tst_Merge::mergeCannotBeUndone()
@@ -379,6 +399,55 @@ void tst_Merge::longPreviewLaidOutAsShown()
     copyPreview(page.preview);
     QVERIFY(page.previewWhollySelected());
     QCOMPARE(page.preview->document()->lastBlock().layout()->lineCount(), 0);
+}
+
+static bool showsColour(const QImage &image, QColor colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == colour)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A long preview selected whole takes the focus without being laid out to its
+// end first; its selection shows as focused once the layout has got there.
+void tst_Merge::longPreviewFocusedWithoutWaiting()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *other = new RichEdit;
+    auto *preview = new RichEdit;
+    preview->setReadOnly(true);
+    layout->addWidget(other);
+    layout->addWidget(preview);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+
+    QString text;
+    for (int i = 0; i < 6000; ++i)
+        text += u"Ligne %1 : le texte de la lettre\n"_s.arg(i);
+    preview->setPlainText(text);
+    selectWholePreview(preview);
+    preview->setFocus();
+    QCOMPARE(window.focusWidget(), preview);
+    QCOMPARE(preview->document()->lastBlock().layout()->lineCount(), 0);
+
+    const QColor highlight = preview->palette().color(QPalette::Active, QPalette::Highlight);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->document()->lastBlock().layout()->lineCount() > 0, 60000);
+    QTRY_VERIFY(showsColour(preview->viewport()->grab().toImage(), highlight));
+    QVERIFY(preview->textCursor().hasSelection());
+
+    // Laid out, the focus goes and comes back at once.
+    other->setFocus();
+    QTRY_VERIFY(!showsColour(preview->viewport()->grab().toImage(), highlight));
+    preview->setFocus();
+    QVERIFY(showsColour(preview->viewport()->grab().toImage(), highlight));
 }
 
 // The copy the preview starts from: the template's every property, into a

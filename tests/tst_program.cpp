@@ -35,6 +35,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -231,8 +233,8 @@ void tst_Program::startup_data()
 // Every stored template is loaded and previewed, the last preview is left on
 // the clipboard, then the stored page is shown. The focus is on the preview
 // of the page on show once a preview has merged a field. Each template
-// editor has its caret where the loading left it, each preview is selected
-// whole, as copied.
+// editor has its caret at its start, as a document just opened; each preview
+// is selected whole, as copied.
 void tst_Program::startup()
 {
     QFETCH(QByteArray, ini);
@@ -256,7 +258,7 @@ void tst_Program::startup()
         const QString text = stored ? u"Page %1 : £0# £1# £2#"_s.arg(page) : QString();
         RichEdit *editor = templateEditor(page);
         QCOMPARE(editor->toPlainText(), text);
-        QCOMPARE(editor->textCursor().position(), int(text.size()));
+        QCOMPARE(editor->textCursor().position(), 0);
         QVERIFY(!editor->textCursor().hasSelection());
         QCOMPARE(preview(page)->toPlainText(), stored ? merged(page) : QString());
         QCOMPARE(preview(page)->textCursor().selectedText(), stored ? merged(page) : QString());
@@ -269,20 +271,23 @@ void tst_Program::startup()
 }
 
 // A template longer than its editor shows from its top, its caret at its
-// end where the loading left it; the preview shows from its top too.
+// start, and it is not laid out beyond what is on show: a long template must
+// not hold up the window. The preview shows from its top too.
 void tst_Program::longTemplateShownFromTop()
 {
     QString html;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 3000; ++i)
         html += u"<p>Ligne %1 : £1#</p>"_s.arg(i);
     writeTemplate(2, html);
     QVERIFY(writeBytes(settingsFile(), "[OPTIONS]\nTAB=1\n"));
     start();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    for (RichEdit *e : {templateEditor(2), preview(2)}) {
+    RichEdit *editor = templateEditor(2);
+    QCOMPARE(editor->textCursor().position(), 0);
+    QCOMPARE(editor->document()->lastBlock().layout()->lineCount(), 0);
+    for (RichEdit *e : {editor, preview(2)}) {
         QVERIFY(e->verticalScrollBar()->maximum() > 0);
         QCOMPARE(e->verticalScrollBar()->value(), 0);
-        QCOMPARE(e->textCursor().position(), e->document()->characterCount() - 1);
     }
 }
 

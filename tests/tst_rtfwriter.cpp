@@ -2,6 +2,7 @@
 #include "picturedata.h"
 #include "rtfreader.h"
 #include "rtfvocabulary.h"
+#include "htmlwriter.h"
 #include "rtfwriter.h"
 #include "testfiles.h"
 #include "textmodel.h"
@@ -1515,15 +1516,24 @@ void tst_RtfWriter::clipboardPayload()
     cursor.insertBlock();
     cursor.insertText(u"ligne\u2028suite"_s);
 
+    const QByteArray rtf = writeRtf(*document);
+    const QString documentHtml = writeHtml(*document);
     const std::unique_ptr<QMimeData> payload(createClipboardPayload(*document));
+    // The copy is the document as it was: what becomes of it afterwards
+    // changes nothing on the clipboard.
+    QTextCursor(document.get()).insertText(u"ajout "_s);
+    document.reset();
+    QCOMPARE(payload->formats(), (QStringList{u"text/rtf"_s, u"text/html"_s, u"text/plain"_s}));
     QVERIFY(payload->hasFormat(u"text/rtf"_s));
     QVERIFY(payload->hasHtml());
     QVERIFY(payload->hasText());
 
-    QCOMPARE(payload->data(u"text/rtf"_s), writeRtf(*document));
+    QCOMPARE(payload->data(u"text/rtf"_s), rtf);
     QCOMPARE(payload->text(), u"Objet : <b>x</b> &amp; gras\nligne\nsuite"_s);
 
     const QString html = payload->html();
+    QCOMPARE(html, documentHtml);
+    QCOMPARE(payload->data(u"text/html"_s), documentHtml.toUtf8());
     QVERIFY(!html.contains(u"<b>x</b>"_s));
     QVERIFY(html.contains(u"&lt;b&gt;x&lt;/b&gt; &amp;amp;"_s));
     // The default font, with its generic family, reaches what a web page

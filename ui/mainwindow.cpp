@@ -469,7 +469,6 @@ void TForm1::createPages()
         const QFont editorFont = designFont(8).resolve(page.sheet->font());
         page.waitingTemplate = std::make_unique<QTextDocument>();
         prepareDocument(page.waitingTemplate.get(), editorFont, design.wordWrap);
-        page.waitingCaret = QTextCursor(page.waitingTemplate.get());
         page.waitingPreview = std::make_unique<QTextDocument>();
         prepareDocument(page.waitingPreview.get(), editorFont, design.wordWrap);
         page.editorWidth = qMax(design.editorWidth, design.editorMinimumWidth);
@@ -488,8 +487,10 @@ void TForm1::createPages()
 }
 
 // Makes the page's controls: the two editors with the page's documents, the
-// splitter and the context menu. The page's widths, carets and selection are
-// those its controls would have had, made with the window.
+// splitter and the context menu. The page's widths and selection are those
+// its controls would have had, made with the window. The template editor's
+// caret is at its start, as in a document just opened: a caret at the end
+// would lay out the whole template before the window could show.
 void TForm1::buildPage(Page &page)
 {
     if (page.editor)
@@ -535,14 +536,6 @@ void TForm1::buildPage(Page &page)
     }
     installDocument(page.editor, std::move(page.waitingTemplate));
     installDocument(page.preview, std::move(page.waitingPreview));
-    // Moved by what went into the document, as the editor's own caret is;
-    // moving it scrolls, which the editor's own caret would not have done.
-    if (page.waitingCaret.position() != 0 || page.waitingCaret.hasSelection()) {
-        page.editor->setTextCursor(page.waitingCaret);
-        page.editor->horizontalScrollBar()->setValue(0);
-        page.editor->verticalScrollBar()->setValue(0);
-    }
-    page.waitingCaret = QTextCursor();
     if (page.previewSelected)
         selectWholePreview(page.preview);
 

@@ -66,13 +66,11 @@ public:
         // Whether shutdown may write the editor back into the template file.
         fusato::TemplateFileState templateState = fusato::TemplateFileState::NotReached;
 
-        // Until the controls are made: the template and the preview, the
-        // template editor's caret (moved by the loading as the editor's own
-        // would be), whether the preview was selected whole to be copied, and
-        // the template editor's width.
+        // Until the controls are made: the template and the preview, whether
+        // the preview was selected whole to be copied, and the template
+        // editor's width.
         std::unique_ptr<QTextDocument> waitingTemplate;
         std::unique_ptr<QTextDocument> waitingPreview;
-        QTextCursor waitingCaret;
         bool previewSelected = false;
         int editorWidth = 0;
     };

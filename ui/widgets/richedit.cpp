@@ -11,7 +11,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSet>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QTimerEvent>
 #include <QTextDocumentFragment>
 #include <QUuid>
 
@@ -139,6 +142,68 @@ bool RichEdit::event(QEvent *event)
     if (event->type() == QEvent::Polish)
         hideInactiveSelection();
     return result;
+}
+
+// Up to this many characters, laying out to the selection's end takes no
+// longer than a screen's worth of painting.
+static constexpr int kLayoutAtOnce = 100000;
+
+bool RichEdit::selectionEndLaidOut() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() || document()->characterCount() <= kLayoutAtOnce)
+        return true;
+    const QTextBlock end = document()->findBlock(cursor.selectionEnd());
+    return !end.isValid() || end.layout()->lineCount() > 0;
+}
+
+// When the focus comes or goes, the text control repaints the selection, and
+// lays the document out up to the selection's end to know where it is: on a
+// long preview selected whole, the window would wait for all of it. The
+// control then hears of the change once the background layout has reached
+// the selection's end; until then the selection shows as without the focus.
+void RichEdit::focusChanged(QFocusEvent *event)
+{
+    m_focusReason = event->reason();
+    if (!selectionEndLaidOut()) {
+        if (event->gotFocus())
+            QAbstractScrollArea::focusInEvent(event);
+        else
+            QAbstractScrollArea::focusOutEvent(event);
+        if (event->gotFocus() != m_controlFocused)
+            m_focusWait.start(50, this);
+        else
+            m_focusWait.stop();
+        return;
+    }
+    m_focusWait.stop();
+    m_controlFocused = event->gotFocus();
+    if (event->gotFocus())
+        QTextEdit::focusInEvent(event);
+    else
+        QTextEdit::focusOutEvent(event);
+}
+
+void RichEdit::focusInEvent(QFocusEvent *event)
+{
+    focusChanged(event);
+}
+
+void RichEdit::focusOutEvent(QFocusEvent *event)
+{
+    focusChanged(event);
+}
+
+void RichEdit::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_focusWait.timerId()) {
+        QTextEdit::timerEvent(event);
+        return;
+    }
+    if (!selectionEndLaidOut())
+        return;
+    QFocusEvent change(hasFocus() ? QEvent::FocusIn : QEvent::FocusOut, m_focusReason);
+    focusChanged(&change);
 }
 
 void RichEdit::changeEvent(QEvent *event)

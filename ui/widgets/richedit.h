@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QTextEdit>
 
 class QMenu;
@@ -46,6 +47,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
     // Copies carry RTF with the plain text; pastes take RTF when there is
     // some, so that text from a word processor keeps its formatting, and
@@ -56,6 +60,14 @@ protected:
 
 private:
     void hideInactiveSelection();
+    bool selectionEndLaidOut() const;
+    void focusChanged(QFocusEvent *event);
+
+    // What the text control was last told of the focus, and the wait for the
+    // selection's end to be laid out before it is told of a change.
+    bool m_controlFocused = false;
+    Qt::FocusReason m_focusReason = Qt::OtherFocusReason;
+    QBasicTimer m_focusWait;
 
     QMenu *m_contextMenu = nullptr;
     int m_preferredWidth = 200;
