@@ -36,10 +36,10 @@ void CompletingComboBox::setTextSilently(const QString &text)
     setEditText(text);
 }
 
+// Taken by the list when it opens: asking for the list would make it now.
 void CompletingComboBox::setMinimumPopupWidth(int width)
 {
     m_minimumPopupWidth = width;
-    view()->setMinimumWidth(width);
 }
 
 void CompletingComboBox::showPopup()
