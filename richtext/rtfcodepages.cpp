@@ -37,6 +37,34 @@ static bool isMultiByteCodePage(int number)
         || number == 65001;
 }
 
+// The page's table of characters, and its decoder when it is multi-byte.
+static void build(CodePage &page)
+{
+    page.table.resize(256);
+    // Latin-1, the symbol fonts' code page, is the first 256 characters.
+    if (page.number == 28591) {
+        for (int b = 0; b < 256; ++b)
+            page.table[b] = QChar(b);
+        return;
+    }
+    // Windows-1252, the code page of nearly every RTF file, is built in.
+    if (page.number != 1252)
+        page.decoder = makeCodePageDecoder(page.number);
+    if (!page.decoder) {
+        page.number = 1252;
+        for (int b = 0; b < 256; ++b)
+            page.table[b] = windows1252Char(uchar(b));
+    }
+    page.multiByte = isMultiByteCodePage(page.number);
+    if (!page.multiByte && page.decoder) {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const QString decoded = page.decoder->decode(QByteArrayView(&byte, 1));
+            page.table[b] = decoded.size() == 1 ? decoded.at(0) : (b < 128 ? QChar(b) : QChar(QChar::ReplacementCharacter));
+        }
+    }
+}
+
 CodePage *CodePages::get(int number)
 {
     auto it = m_pages.find(number);
@@ -44,23 +72,7 @@ CodePage *CodePages::get(int number)
         return it->second.get();
     auto page = std::make_unique<CodePage>();
     page->number = number;
-    // Windows-1252, the code page of nearly every RTF file, is built in.
-    if (number != 1252)
-        page->decoder = makeCodePageDecoder(number);
-    page->table.resize(256);
-    if (!page->decoder) {
-        page->number = 1252;
-        for (int b = 0; b < 256; ++b)
-            page->table[b] = windows1252Char(uchar(b));
-    }
-    page->multiByte = isMultiByteCodePage(page->number);
-    if (!page->multiByte && page->decoder) {
-        for (int b = 0; b < 256; ++b) {
-            const char byte = char(b);
-            const QString decoded = page->decoder->decode(QByteArrayView(&byte, 1));
-            page->table[b] = decoded.size() == 1 ? decoded.at(0) : (b < 128 ? QChar(b) : QChar(QChar::ReplacementCharacter));
-        }
-    }
+    build(*page);
     CodePage *result = page.get();
     m_pages.emplace(number, std::move(page));
     return result;

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void sizeBoxFromList();
     void editorClickShowsOwnSize();
     void completionKeepsTypedCase();
+    void boxHintsWithoutEntries();
     void fontList();
     void fontFamilyNames_data();
     void fontFamilyNames();
@@ -1660,6 +1661,24 @@ void tst_Form::completionKeepsTypedCase()
     QCOMPARE(box.currentText(), u"ar"_s);
     QCOMPARE(box.chosenIndex(), -1);
     QCOMPARE(spy.count(), 2);
+}
+
+// A box given its width has the hints of a box without entries, whatever
+// entries it holds: they are not measured one by one. A box of free width
+// grows with them.
+void tst_Form::boxHintsWithoutEntries()
+{
+    CompletingComboBox empty;
+    CompletingComboBox given;
+    CompletingComboBox free;
+    for (CompletingComboBox *box : {&given, &free})
+        box->addItems({u"8"_s, QString(60, u'W')});
+    given.setFixedWidth(63);
+
+    QCOMPARE(given.sizeHint(), empty.sizeHint());
+    QCOMPARE(given.minimumSizeHint(), empty.minimumSizeHint());
+    QVERIFY(free.sizeHint().width() > empty.sizeHint().width());
+    QCOMPARE(free.sizeHint().height(), empty.sizeHint().height());
 }
 
 void tst_Form::fontList()

@@ -556,7 +556,12 @@ QSize AmethystStyle::sizeFromContents(ContentsType type, const QStyleOption *opt
     case CT_HeaderSection:
         if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option)) {
             const int margin = proxy()->pixelMetric(PM_HeaderMargin, header, widget);
-            const QSize text = header->fontMetrics.size(0, header->text);
+            // Qt measures a section in the header's font made bold, the look of
+            // a highlighted section; a header that never highlights one is
+            // measured in its own font, and no bold font is loaded for it.
+            const auto *view = qobject_cast<const QHeaderView *>(widget);
+            const QFontMetrics metrics = view && !view->highlightSections() ? view->fontMetrics() : header->fontMetrics;
+            const QSize text = metrics.size(0, header->text);
             const QSize contents((header->text.isNull() ? 0 : margin) + text.width() + margin,
                                  margin + text.height() + margin);
             return contents.grownBy(kHeaderPadding) + QSize(1, 1);

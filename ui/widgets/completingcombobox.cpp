@@ -4,13 +4,20 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QtMath>
 
 namespace fusato {
 
 CompletingComboBox::CompletingComboBox(QWidget *parent)
     : QComboBox(parent)
 {
-    setEditable(true);
+    // Made editable by a line edit of its own, as setEditable() does but
+    // without making the list's popup before it is opened.
+    auto *edit = new QLineEdit(this);
+    edit->setPalette(palette());
+    setLineEdit(edit);
     setInsertPolicy(QComboBox::NoInsert);
     // Completion is ours: QCompleter's inline completion cannot tell whether
     // a completion changed the chosen entry.
@@ -29,16 +36,36 @@ void CompletingComboBox::setTextSilently(const QString &text)
     setEditText(text);
 }
 
+// Taken by the list when it opens: asking for the list would make it now.
 void CompletingComboBox::setMinimumPopupWidth(int width)
 {
     m_minimumPopupWidth = width;
-    view()->setMinimumWidth(width);
 }
 
 void CompletingComboBox::showPopup()
 {
     view()->setMinimumWidth(m_minimumPopupWidth);
     QComboBox::showPopup();
+}
+
+// A box given its width needs its height alone from the hints, and the
+// entries, which have no icons, do not change it: QComboBox would measure
+// every one of them (the font list holds hundreds) for a width not used.
+// The hint is then the one of a box without entries.
+QSize CompletingComboBox::sizeHint() const
+{
+    if (minimumWidth() != maximumWidth())
+        return QComboBox::sizeHint();
+    const QFontMetrics metrics = fontMetrics();
+    const QSize text(7 * metrics.horizontalAdvance(u'x'), qMax(qCeil(QFontMetricsF(metrics).height()), 14) + 2);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, this);
+}
+
+QSize CompletingComboBox::minimumSizeHint() const
+{
+    return minimumWidth() != maximumWidth() ? QComboBox::minimumSizeHint() : sizeHint();
 }
 
 // Key presses reach the line edit through the combo box; a printable one is

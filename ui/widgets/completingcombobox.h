@@ -30,6 +30,8 @@ public:
     int minimumPopupWidth() const { return m_minimumPopupWidth; }
 
     void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void changed();

@@ -104,9 +104,9 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     , m_table(new FieldTable(this))
     , m_delegate(new ValueDelegate(this))
 {
-    setModel(m_table);
-    setItemDelegate(m_delegate);
-
+    // The headers are set before the model, which has them measured: a hidden
+    // one is not, and one that highlights no section is measured in its own
+    // font rather than in bold (see the style).
     QHeaderView *header = horizontalHeader();
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
@@ -115,12 +115,14 @@ ValueListEditor::ValueListEditor(QWidget *parent)
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
     header->viewport()->installEventFilter(this);
-    setColumnWidth(FieldTable::KeyColumn, kKeyColumnWidth);
-    setColumnWidth(FieldTable::ValueColumn, kValueColumnWidth);
-
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(8);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+
+    setModel(m_table);
+    setItemDelegate(m_delegate);
+    setColumnWidth(FieldTable::KeyColumn, kKeyColumnWidth);
+    setColumnWidth(FieldTable::ValueColumn, kValueColumnWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCornerButtonEnabled(false);
