@@ -6,25 +6,28 @@
 #include "rtfwriter.h"
 
 #include <QList>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace fusato {
 
-// Where the search text starts, left to right, without overlaps. The raw
-// text has the document's positions, with a paragraph break, a line break
-// (U+2028) or an embedded object each one code unit that the search text
-// never holds: a match never runs across them. A placeholder ("£12#") holds
-// no letter, so its code units are compared as they are, several times
-// faster than ignoring case.
+// Where the search text starts, left to right, without overlaps. Matches are
+// looked for block by block, so that a paragraph break always cuts them; a
+// line break (U+2028) or an embedded object cuts them too, since the search
+// text holds neither. A placeholder ("£12#") holds no letter, so its code
+// units are compared as they are, several times faster than ignoring case.
 static QList<int> findAll(const QTextDocument &document, const QString &search)
 {
     QList<int> positions;
     if (search.isEmpty())
         return positions;
-    const QString text = document.toRawText();
-    for (qsizetype at = text.indexOf(search); at >= 0; at = text.indexOf(search, at + search.size()))
-        positions.append(int(at));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype at = text.indexOf(search); at >= 0; at = text.indexOf(search, at + search.size())) {
+            positions.append(block.position() + int(at));
+        }
+    }
     return positions;
 }
 
