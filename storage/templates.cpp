@@ -59,11 +59,23 @@ TemplateFileBytes readTemplateFileBytes(const QString &path)
         return {Status::CannotOpen, {}, file.errorString()};
     if (file.size() > maxTemplateFileSize)
         return {Status::TooLarge, {}, {}};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {Status::ReadError, {}, {}};
-    if (bytes.size() > maxTemplateFileSize)
-        return {Status::TooLarge, {}, {}};
+    // Read a piece at a time and refused once over the limit: a pipe or a
+    // device tells no size, and a file may grow while it is read.
+    constexpr qint64 piece = 1024 * 1024;
+    QByteArray bytes;
+    bytes.reserve(file.size() + piece);
+    for (;;) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + piece);
+        const qint64 got = file.read(bytes.data() + had, piece);
+        if (got < 0)
+            return {Status::ReadError, {}, {}};
+        bytes.resize(had + got);
+        if (bytes.size() > maxTemplateFileSize)
+            return {Status::TooLarge, {}, {}};
+        if (got == 0)
+            break;
+    }
     return {Status::Read, std::move(bytes), {}};
 }
 

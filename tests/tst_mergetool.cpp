@@ -35,6 +35,7 @@ private Q_SLOTS:
     void sameLetterAsThePreview_data();
     void sameLetterAsThePreview();
     void windows1252Fields();
+    void tooLargeTemplate_data();
     void tooLargeTemplate();
     void memoryFollowsTheTemplate_data();
     void memoryFollowsTheTemplate();
@@ -254,12 +255,26 @@ void tst_MergeTool::windows1252Fields()
 }
 
 // Refused before it is read, with the reason: never an abort for lack of memory.
+void tst_MergeTool::tooLargeTemplate_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("file one byte over") << u"file"_s;
+#ifdef Q_OS_UNIX
+    // A device tells no size and never ends.
+    QTest::newRow("endless device") << u"/dev/zero"_s;
+#endif
+}
+
 void tst_MergeTool::tooLargeTemplate()
 {
+    QFETCH(QString, source);
     QTemporaryDir directory;
-    const QString path = directory.filePath(u"énorme.rtf"_s);
-    QVERIFY(fusato::test::writeBytes(path, "{\\rtf1\\ansi Bonjour \\'a3" "0#}"));
-    QVERIFY(QFile::resize(path, qint64(64) * 1024 * 1024 + 1)); // sparse
+    QString path = source;
+    if (source == u"file") {
+        path = directory.filePath(u"énorme.rtf"_s);
+        QVERIFY(fusato::test::writeBytes(path, "{\\rtf1\\ansi Bonjour \\'a3" "0#}"));
+        QVERIFY(QFile::resize(path, qint64(64) * 1024 * 1024 + 1)); // sparse
+    }
     const Output output = runTool({u"--to"_s, u"text"_s, path});
     QCOMPARE(output.exitCode, 1);
     QVERIFY(output.out.isEmpty());

@@ -174,12 +174,10 @@ int main(int argc, char *argv[])
     QGuiApplication app(qtArgc, qtArgv);
 
     TemplateFileBytes file = readTemplateFileBytes(templatePath);
-    if (file.status == TemplateFileBytes::Status::TooLarge) {
-        printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, templateTooLargeReason()));
-        return Failure;
-    }
     if (!file) {
-        printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, unreadableReason(templatePath)));
+        const QString why = file.status == TemplateFileBytes::Status::TooLarge ? templateTooLargeReason()
+                                                                              : unreadableReason(templatePath);
+        printError(u"impossible de lire « %1 » : %2"_s.arg(templatePath, why));
         return Failure;
     }
 
