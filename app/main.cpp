@@ -15,6 +15,7 @@ int main(int argc, char *argv[])
     fusato::StartupGuard guard("fusato");
     QApplication app(argc, argv);
     guard.end();
+    fusato::platform::registerClipboardFormats();
     fusato::installQtTranslations(app);
     fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
     TForm1::Startup startup;

@@ -3,7 +3,6 @@
 #include "clipboardpayload.h"
 #include "fieldtable.h"
 #include "merge.h"
-#include "platform.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -158,9 +157,7 @@ void selectWholePreview(QTextEdit *previewEditor)
 
 void copyToClipboard(const QTextDocument &document)
 {
-    QMimeData *data = createClipboardPayload(document);
-    platform::addNativeClipboardFormats(data);
-    QGuiApplication::clipboard()->setMimeData(data);
+    QGuiApplication::clipboard()->setMimeData(createClipboardPayload(document));
 }
 
 } // namespace fusato

@@ -19,6 +19,7 @@
 #include <qt_windows.h>
 
 #include <cstring>
+#include <thread>
 #include <memory>
 
 using namespace fusato;
@@ -38,6 +39,7 @@ static void writeLetter(QTextEdit *editor)
 static int runChild(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    platform::registerClipboardFormats();
     QTextEdit preview;
     writeLetter(&preview);
     copyPreview(&preview);
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void copyOffersNativeFormats();
     void pasteReadsNativeRtf();
     void copyOutlivesTheProgram();
+    void busyClipboardReportedAtExit();
 
 private:
     void verifyLetterOnClipboard();
@@ -153,11 +156,48 @@ void tst_WindowsClipboard::copyOutlivesTheProgram()
     verifyLetterOnClipboard();
 }
 
+// Another program holding the clipboard open as Fusato ends: the copy cannot
+// be handed over, and the program says so rather than lose the letter
+// without a word.
+void tst_WindowsClipboard::busyClipboardReportedAtExit()
+{
+    QTextEdit preview;
+    writeLetter(&preview);
+    copyPreview(&preview);
+    QVERIFY(QGuiApplication::clipboard()->ownsClipboard());
+
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    QVERIFY(opened && release);
+    bool holding = false;
+    std::thread holder([&] {
+        holding = OpenClipboard(nullptr);
+        SetEvent(opened);
+        WaitForSingleObject(release, 10000);
+        if (holding)
+            CloseClipboard();
+    });
+    WaitForSingleObject(opened, 10000);
+    const Outcome kept = holding ? platform::keepClipboardAlive() : Outcome{};
+    SetEvent(release);
+    holder.join();
+    CloseHandle(opened);
+    CloseHandle(release);
+    QVERIFY2(holding, "the clipboard could not be held open");
+    QVERIFY(!kept);
+    QVERIFY2(kept.errorMessage.contains(u"un autre programme occupe le presse-papiers"_s), qPrintable(kept.errorMessage));
+
+    // Once the other program lets go, the letter goes over as usual.
+    QVERIFY(platform::keepClipboardAlive());
+    verifyLetterOnClipboard();
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         return runChild(argc, argv);
     QApplication app(argc, argv);
+    platform::registerClipboardFormats();
     tst_WindowsClipboard test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -4,8 +4,6 @@
 
 #include <QString>
 
-class QMimeData;
-
 // Everything that differs between platforms, so that the rest builds anywhere.
 namespace fusato::platform {
 
@@ -16,9 +14,10 @@ namespace fusato::platform {
 // argument 1, whose bytes are UTF-8 or, from an older host, Windows-1252.
 QString fieldArgument(int argc, char *argv[]);
 
-// Adds the platform's own names for the payload's formats (on Windows the
-// "Rich Text Format" clipboard format, which word processors look for).
-void addNativeClipboardFormats(QMimeData *data);
+// Call once the application object exists: the clipboard then offers and
+// reads the platform's own names for the formats (on Windows the "Rich Text
+// Format" clipboard format, which word processors look for).
+void registerClipboardFormats();
 
 // Call as the program ends, while the application object still exists. On
 // X11 without a clipboard manager, the clipboard dies with its owner: when
@@ -26,7 +25,8 @@ void addNativeClipboardFormats(QMimeData *data);
 // it over and serves it until another program takes the clipboard. When the
 // keeper cannot take it, the outcome carries the message to show, and the
 // content can be pasted until the message is closed. On Windows every format
-// is rendered there and then, while what renders it still exists.
+// is rendered there and then, while what renders it still exists; when
+// another program keeps the clipboard busy, the outcome says so.
 Outcome keepClipboardAlive();
 
 } // namespace fusato::platform

@@ -13,7 +13,7 @@ QString fieldArgument(int argc, char *argv[])
     return argc > 1 ? decodeUtf8OrWindows1252(argv[1]) : QString();
 }
 
-void addNativeClipboardFormats(QMimeData *)
+void registerClipboardFormats()
 {
 }
 

@@ -112,11 +112,10 @@ private:
     UINT m_format;
 };
 
-void addNativeClipboardFormats(QMimeData *)
+void registerClipboardFormats()
 {
-    // Registered once, with the platform, for every copy and paste to come;
-    // it stays until the program ends, so that the flush at exit still
-    // finds it.
+    // Once, with the platform, before any copy or paste; it stays until the
+    // program ends, so that the flush at exit still finds it.
     static const bool registered = [] {
         using QNativeInterface::Private::QWindowsApplication;
         auto *windows = qGuiApp ? qGuiApp->nativeInterface<QWindowsApplication>() : nullptr;
@@ -129,10 +128,23 @@ void addNativeClipboardFormats(QMimeData *)
 
 Outcome keepClipboardAlive()
 {
+    if (!QGuiApplication::clipboard()->ownsClipboard())
+        return {};
     // Render every format now, while everything that renders them is still
-    // there, so that the clipboard no longer needs us.
-    if (QGuiApplication::clipboard()->ownsClipboard())
-        OleFlushClipboard();
+    // there, so that the clipboard no longer needs us. Another program may
+    // hold the clipboard open for a moment.
+    HRESULT flushed = E_FAIL;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        flushed = OleFlushClipboard();
+        if (flushed != CLIPBRD_E_CANT_OPEN)
+            break;
+        Sleep(50);
+    }
+    if (FAILED(flushed)) {
+        return {u"Le courrier copié ne restera pas dans le presse-papiers après la fermeture : "
+                u"un autre programme occupe le presse-papiers.\r\n\r\n"
+                u"Vous pouvez encore le coller tant que ce message est ouvert."_s};
+    }
     return {};
 }
 

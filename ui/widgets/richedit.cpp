@@ -2,7 +2,6 @@
 
 #include "clipboardpayload.h"
 #include "picturedata.h"
-#include "platform.h"
 #include "rtfreader.h"
 
 #include <QContextMenuEvent>
@@ -264,9 +263,7 @@ QMimeData *RichEdit::createMimeDataFromSelection() const
     selection.setDefaultFont(document()->defaultFont());
     QTextCursor(&selection).insertFragment(cursor.selection());
     copyPictures(*document(), selection);
-    QMimeData *data = createClipboardPayload(selection);
-    platform::addNativeClipboardFormats(data);
-    return data;
+    return createClipboardPayload(selection);
 }
 
 bool RichEdit::canInsertFromMimeData(const QMimeData *source) const
