@@ -1901,16 +1901,7 @@ void tst_Form::styleManager()
     QFETCH(bool, found);
 
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    QStringList buttons;
-    QStringList shown = boxesDuring([&] {
-        QTimer::singleShot(5, [&buttons] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                for (QAbstractButton *b : box->buttons())
-                    buttons << b->text();
-            }
-        });
-        QCOMPARE(applyStyle(*qApp, name), found);
-    });
+    const QList<test::Box> shown = test::boxesDuring([&] { QCOMPARE(applyStyle(*qApp, name), found); });
     if (found) {
         QVERIFY(shown.isEmpty());
         QVERIFY(qobject_cast<AmethystStyle *>(QApplication::style()));
@@ -1925,8 +1916,8 @@ void tst_Form::styleManager()
             QCOMPARE(icon.pixmap(QSize(16, 16)).toImage(), fusion->standardIcon(overflow).pixmap(QSize(16, 16)).toImage());
         }
     } else {
-        QCOMPARE(shown, QStringList{u"Style 'Carbone' non trouvé"_s});
-        QCOMPARE(buttons, QStringList{u"OK"_s});
+        QCOMPARE(test::texts(shown), QStringList{u"Style 'Carbone' non trouvé"_s});
+        QCOMPARE(shown.value(0).buttons, QStringList{u"OK"_s});
         QVERIFY(!qobject_cast<AmethystStyle *>(QApplication::style()));
         QCOMPARE(qApp->palette().color(QPalette::Window), QApplication::style()->standardPalette().color(QPalette::Window));
     }

@@ -858,18 +858,17 @@ void TForm1::preview(Page &page)
 // controls made. The focus the preview would take is left to the caller.
 PreviewResult TForm1::previewAtStart(Page &page)
 {
-    std::unique_ptr<QTextDocument> merged;
-    const PreviewResult result =
-        mergePreview(*templateDocument(page), *previewDocument(page), ValueListEditor1->fieldTable(),
-                     [this] { return isVisible() && isEnabled(); }, &merged);
+    MergedPreview merged = mergePreview(*templateDocument(page), *previewDocument(page),
+                                        ValueListEditor1->fieldTable(), [this] { return isVisible() && isEnabled(); });
+    const PreviewResult result = merged.result;
     // A preview is selected whole, as it is copied.
     page.previewSelected = bool(result);
     if (page.preview) {
-        installDocument(page.preview, std::move(merged));
+        installDocument(page.preview, std::move(merged.document));
         if (result)
             selectWholePreview(page.preview);
     } else {
-        page.waitingPreview = std::move(merged);
+        page.waitingPreview = std::move(merged.document);
     }
     return result;
 }

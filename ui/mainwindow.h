@@ -3,7 +3,6 @@
 #include "templates.h"
 
 #include <QMainWindow>
-#include <QTextCursor>
 #include <QTextDocument>
 
 #include <array>

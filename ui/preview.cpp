@@ -89,26 +89,29 @@ void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document)
         delete previous;
 }
 
-PreviewResult mergePreview(const QTextDocument &templateDocument, const QTextDocument &current,
-                           const FieldTable &fields, const BeforeFirstReplacement &beforeFirstReplacement,
-                           std::unique_ptr<QTextDocument> *merged)
+static std::unique_ptr<QTextDocument> newDocumentLike(const QTextDocument &current)
 {
-    PreviewResult result;
     auto document = std::make_unique<QTextDocument>();
     copyDocumentSettings(current, document.get());
-    const LetterResult letter = mergeLetter(templateDocument, document.get(), fields, beforeFirstReplacement);
+    return document;
+}
+
+MergedPreview mergePreview(const QTextDocument &templateDocument, const QTextDocument &current,
+                           const FieldTable &fields, const BeforeFirstReplacement &beforeFirstReplacement)
+{
+    MergedPreview merged{{}, newDocumentLike(current)};
+    const LetterResult letter = mergeLetter(templateDocument, merged.document.get(), fields, beforeFirstReplacement);
+    PreviewResult &result = merged.result;
     result.errorMessage = !letter.errorMessage.isEmpty() ? letter.errorMessage
                           : !letter.merge                ? focusErrorMessage()
                                                          : QString();
     if (!result.errorMessage.isEmpty()) {
         result.ok = false;
-        document = std::make_unique<QTextDocument>();
-        copyDocumentSettings(current, document.get());
+        merged.document = newDocumentLike(current);
     } else {
         result.replacements = letter.merge.replacements;
     }
-    *merged = std::move(document);
-    return result;
+    return merged;
 }
 
 PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEditor, const FieldTable &fields)
@@ -116,10 +119,10 @@ PreviewResult previewPage(const QTextEdit &templateEditor, QTextEdit *previewEdi
     BusyCursor busy(onScreen(*previewEditor));
     // The merge works on a document that is not on screen, and the preview
     // shows it only once it is whole.
-    std::unique_ptr<QTextDocument> merged;
-    const PreviewResult result = mergePreview(*templateEditor.document(), *previewEditor->document(), fields,
-                                              [previewEditor] { return canTakeFocus(previewEditor); }, &merged);
-    installDocument(previewEditor, std::move(merged));
+    MergedPreview merged = mergePreview(*templateEditor.document(), *previewEditor->document(), fields,
+                                        [previewEditor] { return canTakeFocus(previewEditor); });
+    const PreviewResult result = merged.result;
+    installDocument(previewEditor, std::move(merged.document));
     if (!result)
         return result;
     if (result.replacements > 0)

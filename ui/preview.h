@@ -24,13 +24,18 @@ struct PreviewResult
     explicit operator bool() const { return ok; }
 };
 
+struct MergedPreview
+{
+    PreviewResult result;
+    std::unique_ptr<QTextDocument> document;
+};
+
 // The merge of previewPage without its editors: the template document
 // copied through RTF into a new document with the settings of current (the
 // preview's document so far), every field merged in increasing order. On
-// failure, merged is an empty document with those settings.
-PreviewResult mergePreview(const QTextDocument &templateDocument, const QTextDocument &current,
-                           const FieldTable &fields, const BeforeFirstReplacement &beforeFirstReplacement,
-                           std::unique_ptr<QTextDocument> *merged);
+// failure, the document is an empty one with those settings.
+MergedPreview mergePreview(const QTextDocument &templateDocument, const QTextDocument &current,
+                           const FieldTable &fields, const BeforeFirstReplacement &beforeFirstReplacement);
 
 // The preview of a page: the template copied through RTF, every field merged
 // in increasing order, the result shown in the preview editor and copied to
