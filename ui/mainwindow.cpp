@@ -471,7 +471,7 @@ void TForm1::createPages()
         prepareDocument(page.waitingTemplate.get(), editorFont, design.wordWrap);
         page.waitingPreview = std::make_unique<QTextDocument>();
         prepareDocument(page.waitingPreview.get(), editorFont, design.wordWrap);
-        page.editorWidth = qMax(design.editorWidth, design.editorMinimumWidth);
+        page.editorWidth = design.editorWidth;
 
         const QString visu = pageName(u"visu", page.number);
         const QString copy = pageName(u"Copy", page.number);
@@ -909,12 +909,11 @@ void TForm1::FormCreate()
         PageControl1->setTabText(page.number - 1, ReadSettingString(u"TITRE"_s, pageKey(page),
                                                                    QString::number(page.number), m_settingsFile));
     }
+    // No page has its controls yet: the widths wait for them, held to each
+    // editor's least width as its splitter would.
     for (Page &page : m_pages) {
-        const int width = ReadSettingInteger(u"OPTIONS"_s, pageKey(page), editorWidth(page), m_settingsFile);
-        if (page.splitter)
-            page.splitter->setSizedWidth(width);
-        else
-            page.editorWidth = qMax(width, kPageDesigns[page.number - 1].editorMinimumWidth);
+        const int width = ReadSettingInteger(u"OPTIONS"_s, pageKey(page), page.editorWidth, m_settingsFile);
+        page.editorWidth = qMax(width, kPageDesigns[page.number - 1].editorMinimumWidth);
     }
     BuildFieldTable(ValueListEditor1->fieldTable(), m_fieldArgument);
 }
