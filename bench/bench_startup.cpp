@@ -91,12 +91,6 @@ struct Figures
     double cpuMs = 0;
 };
 
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 int main(int argc, char *argv[])
 {
     // The letters are built offscreen; the programs measured get the X display.

@@ -144,12 +144,6 @@ static ProcessRun runProcess(const QString &program, const QStringList &argument
     return run;
 }
 
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 static double megabytes(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);

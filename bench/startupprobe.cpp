@@ -1,4 +1,5 @@
 #include "startupprobe.h"
+#include "x11selection.h"
 
 #include "xvfbserver.h"
 
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -21,21 +20,6 @@
 
 using namespace Qt::StringLiterals;
 using Clock = std::chrono::steady_clock;
-
-static xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, cookie, nullptr), &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-static xcb_window_t selectionOwner(xcb_connection_t *c, xcb_atom_t selection)
-{
-    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr), &std::free);
-    return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
-}
 
 MeasuringDisplay measuringDisplay(XvfbServer &server)
 {
@@ -71,8 +55,8 @@ StartupSample probeStartup(const QString &display, const QString &program,
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
-    const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
-    const xcb_window_t ownerBefore = selectionOwner(c, clipboard);
+    const xcb_atom_t clipboard = fusato::x11::internAtom(c, "CLIPBOARD");
+    const xcb_window_t ownerBefore = fusato::x11::selectionOwner(c, clipboard);
 
     const ExecArguments exec(program, arguments);
 
@@ -97,7 +81,7 @@ StartupSample probeStartup(const QString &display, const QString &program,
             std::free(event);
         }
         if (!owned) {
-            const xcb_window_t owner = selectionOwner(c, clipboard);
+            const xcb_window_t owner = fusato::x11::selectionOwner(c, clipboard);
             if (owner != XCB_WINDOW_NONE && owner != ownerBefore) {
                 owned = true;
                 ownedAt = Clock::now();

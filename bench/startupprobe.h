@@ -4,7 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
+
+// The middle of a run of measures; 0 for none.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 // Starts a program on an X display (on Windows, on the desktop: display is
 // not used) and waits until it has both shown a top-level window and taken
