@@ -214,15 +214,23 @@ bool tst_ProgramE2e::startProgram()
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.setStandardOutputFile(QProcess::nullDevice());
     m_program.start(programPath(u"fusato"_s), {kFields});
-    if (!m_program.waitForStarted(30000))
+    if (!m_program.waitForStarted(30000)) {
+        qWarning("the program did not start: %s", qPrintable(m_program.errorString()));
         return false;
+    }
     QStringList found;
     const bool shown = waitFor([&] {
         found = windows(QRegularExpression::escape(kWindowTitle));
         return !found.isEmpty() || m_program.state() == QProcess::NotRunning;
     }, 60000);
-    if (!shown || found.isEmpty())
+    if (!shown || found.isEmpty()) {
+        if (m_program.state() == QProcess::NotRunning)
+            qWarning("the program ended before its window showed: status %d, code %d",
+                     int(m_program.exitStatus()), m_program.exitCode());
+        else
+            qWarning("no window within a minute");
         return false;
+    }
     m_window = found.first();
     return true;
 }
