@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QFont>
 #include <QString>
 
@@ -24,13 +25,23 @@ using BeforeFirstReplacement = std::function<bool()>;
 
 // Replaces the placeholders of fields 0, 1, … FieldCount() - 1, in that
 // order, each pass over the whole document including the values inserted by
-// the passes before it. Each pass goes from left to right, a paragraph or
-// line break ending any match, and the search going on after each inserted
-// value, which takes the character format of the first character it
-// replaces. A field without an entry merges as an empty value. Nothing is
-// recorded for undo (the document's undo history is dropped).
+// the passes before it; then the date placeholders, with letterDate(). Each
+// pass goes from left to right, a paragraph or line break ending any match,
+// and the search going on after each inserted value, which takes the
+// character format of the first character it replaces. A field's pass takes
+// both its forms, "£n#" and "£n?#"; when the value is blank, the paragraph of
+// each "£n?#" goes, with its paragraph break. A field without an entry merges
+// as an empty value. Nothing is recorded for undo (the document's undo
+// history is dropped).
 MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,
                         const BeforeFirstReplacement &beforeFirstReplacement = {});
+
+// The day that "£DATE#" and "£DATE LONGUE#" stand for: today's local date,
+// read at each merge, unless setLetterDate() fixed it.
+QDate letterDate();
+// Fixes the letter date for every merge that follows (tests, fusato-merge
+// --date); an invalid date hands it back to the clock.
+void setLetterDate(QDate date);
 
 // The font of the window's template and preview editors, which text without
 // a font of its own takes (a plain-text template's): Tahoma, 8 points.

@@ -6,6 +6,7 @@
 #include "rtfwriter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
@@ -17,6 +18,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
 
 using namespace fusato;
 using namespace Qt::StringLiterals;
@@ -25,15 +28,22 @@ class tst_Merge : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup();
+
     void mergeResults_data();
     void mergeResults();
     void valueTakesFormatOfPound_data();
     void valueTakesFormatOfPound();
+    void optionalLines_data();
+    void optionalLines();
+    void dates_data();
+    void dates();
     void placeholdersAmongObjects();
     void mergeCannotBeUndone();
     void refusedBeforeFirstReplacement();
 
     void previewMergesAndCopies();
+    void previewOptionalLinesAndDate();
     void previewFocus_data();
     void previewFocus();
     void previewOfHiddenPage_data();
@@ -150,16 +160,28 @@ void tst_Merge::mergeResults()
     QCOMPARE(result.replacements, replacements);
 }
 
+void tst_Merge::cleanup()
+{
+    setLetterDate(QDate());
+}
+
 void tst_Merge::valueTakesFormatOfPound_data()
 {
+    QTest::addColumn<QString>("afterPound");
     QTest::addColumn<bool>("wholePlaceholderFormatted");
-    QTest::newRow("bold red placeholder") << true;
-    QTest::newRow("only the pound bold red") << false;
+    QTest::addColumn<QString>("value");
+    QTest::newRow("bold red placeholder") << u"1#"_s << true << u"DUPONT"_s;
+    QTest::newRow("only the pound bold red") << u"1#"_s << false << u"DUPONT"_s;
+    QTest::newRow("optional, bold red") << u"1?#"_s << true << u"DUPONT"_s;
+    QTest::newRow("optional, only the pound bold red") << u"1?#"_s << false << u"DUPONT"_s;
+    QTest::newRow("date, only the pound bold red") << u"date longue#"_s << false << u"16 décembre 2026"_s;
 }
 
 void tst_Merge::valueTakesFormatOfPound()
 {
+    QFETCH(QString, afterPound);
     QFETCH(bool, wholePlaceholderFormatted);
+    QFETCH(QString, value);
     QTextDocument document;
     QTextCursor cursor(&document);
     QTextCharFormat plain;
@@ -168,13 +190,14 @@ void tst_Merge::valueTakesFormatOfPound()
     boldRed.setForeground(Qt::red);
     cursor.insertText(u"Nom : "_s, plain);
     cursor.insertText(u"£"_s, boldRed);
-    cursor.insertText(u"1#"_s, wholePlaceholderFormatted ? boldRed : plain);
+    cursor.insertText(afterPound, wholePlaceholderFormatted ? boldRed : plain);
     cursor.insertText(u" fin"_s, plain);
 
     FieldTable fields;
     fields.setEntries(numbered({u"a"_s, u"DUPONT"_s}));
+    setLetterDate(QDate(2026, 12, 16));
     QCOMPARE(mergeFields(&document, fields).replacements, 1);
-    QCOMPARE(document.toPlainText(), u"Nom : DUPONT fin"_s);
+    QCOMPARE(document.toPlainText(), u"Nom : "_s + value + u" fin"_s);
 
     const QTextBlock block = document.firstBlock();
     QStringList runs;
@@ -184,7 +207,150 @@ void tst_Merge::valueTakesFormatOfPound()
         runs.append(fragment.text() + (format.fontWeight() == QFont::Bold ? u"/bold"_s : QString())
                     + (format.foreground().color() == Qt::red ? u"/red"_s : QString()));
     }
-    QCOMPARE(runs, (QStringList{u"Nom : "_s, u"DUPONT/bold/red"_s, u" fin"_s}));
+    QCOMPARE(runs, (QStringList{u"Nom : "_s, value + u"/bold/red"_s, u" fin"_s}));
+}
+
+// One line per paragraph: where it stands (table cell, list), its alignment
+// when it has one, and its text, each picture shown as [img].
+static QStringList paragraphs(const QTextDocument &document)
+{
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString line;
+        if (const QTextTable *table = QTextCursor(block).currentTable()) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            line += u"cell %1,%2 "_s.arg(cell.row()).arg(cell.column());
+        }
+        if (const QTextList *list = block.textList())
+            line += u"item %1 "_s.arg(list->itemNumber(block) + 1);
+        if (block.blockFormat().hasProperty(QTextFormat::BlockAlignment))
+            line += u"align %1 "_s.arg(int(block.blockFormat().alignment()));
+        lines.append(line + u"| "_s + block.text().replace(QChar::ObjectReplacementCharacter, u"[img]"_s));
+    }
+    return lines;
+}
+
+void tst_Merge::optionalLines_data()
+{
+    QTest::addColumn<QString>("templateHtml");
+    QTest::addColumn<QString>("mergedHtml");
+
+    const QString table = u"<table><tr><td>c</td></tr></table>"_s;
+    const QString img = u"<img src=\"picture.png\">"_s;
+    QTest::newRow("empty value: the line goes") << u"<p>M. DUPONT</p><p>£3?#</p><p>Paris</p>"_s
+                                                << u"<p>M. DUPONT</p><p>Paris</p>"_s;
+    QTest::newRow("blank value: the sentence goes") << u"<p>a</p><p>Né(e) le £4?#</p><p>b</p>"_s
+                                                    << u"<p>a</p><p>b</p>"_s;
+    QTest::newRow("value: the line stays") << u"<p>a</p><p>£2?#</p><p>b</p>"_s << u"<p>a</p><p>Bât. B</p><p>b</p>"_s;
+    QTest::newRow("any empty one takes the line") << u"<p>a</p><p>£2?# £3?#</p><p>b</p>"_s
+                                                  << u"<p>a</p><p>b</p>"_s;
+    QTest::newRow("plain placeholder of the field") << u"<p>[£3#]</p><p>£3?# £2#</p>"_s << u"<p>[]</p>"_s;
+    QTest::newRow("two optional lines in a row") << u"<p>a</p><p>£3?#</p><p>£4?#</p><p>b</p>"_s
+                                                 << u"<p>a</p><p>b</p>"_s;
+    QTest::newRow("first paragraph") << u"<p>£3?#</p><p>b</p>"_s << u"<p>b</p>"_s;
+    QTest::newRow("last paragraph") << u"<p>a</p><p>Tél : £3?#</p>"_s << u"<p>a</p>"_s;
+    QTest::newRow("only paragraph") << u"<p>Tél : £3?#</p>"_s << QString();
+    QTest::newRow("inside a bold run") << u"<p>a</p><p>Tél : <b>£3?#</b> (fixe)</p><p>b</p>"_s
+                                       << u"<p>a</p><p>b</p>"_s;
+    QTest::newRow("list item") << u"<ol><li>a</li><li>£3?#</li><li>c</li></ol>"_s
+                               << u"<ol><li>a</li><li>c</li></ol>"_s;
+    QTest::newRow("last list item") << u"<ul><li>a</li><li>£3?#</li></ul><p>z</p>"_s
+                                    << u"<ul><li>a</li></ul><p>z</p>"_s;
+    QTest::newRow("alone in a table cell") << u"<table><tr><td>£3?#</td><td>b</td></tr></table>"_s
+                                           << u"<table><tr><td></td><td>b</td></tr></table>"_s;
+    QTest::newRow("list item alone in a cell") << u"<table><tr><td><ul><li>£3?#</li></ul></td></tr></table>"_s
+                                               << u"<table><tr><td></td></tr></table>"_s;
+    QTest::newRow("last of a cell") << u"<table><tr><td><p>x</p><p>£3?#</p></td><td>b</td></tr></table>"_s
+                                    << u"<table><tr><td>x</td><td>b</td></tr></table>"_s;
+    QTest::newRow("first of a cell") << u"<table><tr><td>b</td><td><p>£3?#</p><p>x</p></td></tr></table>"_s
+                                     << u"<table><tr><td>b</td><td>x</td></tr></table>"_s;
+    QTest::newRow("just before a table") << u"<p>a</p><p>£3?#</p>"_s + table << u"<p>a</p>"_s + table;
+    QTest::newRow("alone before a table") << u"<p>£3?#</p>"_s + table << u"<p></p>"_s + table;
+    QTest::newRow("just after a table") << table + u"<p>£3?#</p><p>z</p>"_s << table + u"<p>z</p>"_s;
+    QTest::newRow("last, after a table") << table + u"<p>£3?#</p>"_s << table;
+    QTest::newRow("beside a picture, it goes too") << u"<p>a</p><p>"_s + img + u" £3?#</p><p>b</p>"_s
+                                                   << u"<p>a</p><p>b</p>"_s;
+    QTest::newRow("between pictures") << u"<p>"_s + img + u"</p><p>£3?#</p><p>"_s + img + u"</p>"_s
+                                      << u"<p>"_s + img + u"</p><p>"_s + img + u"</p>"_s;
+    QTest::newRow("a line break is no paragraph break") << u"<p>a<br>£3?#</p><p>b</p>"_s << u"<p>b</p>"_s;
+    QTest::newRow("neighbours keep their alignment")
+        << u"<p align=\"center\">a</p><p align=\"right\">£3?#</p><p align=\"justify\">b</p>"
+           u"<p align=\"right\">£4?#</p>"_s
+        << u"<p align=\"center\">a</p><p align=\"justify\">b</p>"_s;
+    QTest::newRow("value names a later field") << u"<p>a</p><p>£5#</p><p>b</p>"_s << u"<p>a</p><p>b</p>"_s;
+    QTest::newRow("value names an earlier field") << u"<p>£6#</p>"_s << u"<p>£2?#</p>"_s;
+    QTest::newRow("not optional placeholders") << u"<p>£9?# £03?# £3 ?# £3?</p><p>#</p>"_s
+                                               << u"<p>£9?# £03?# £3 ?# £3?</p><p>#</p>"_s;
+}
+
+// "£n?#" is field n's value; a blank value takes its whole paragraph away,
+// break included, and never a cell, a table or a neighbour's format. What
+// is left writes and reads back as it is.
+void tst_Merge::optionalLines()
+{
+    QFETCH(QString, templateHtml);
+    QFETCH(QString, mergedHtml);
+
+    // As the window holds them: read from RTF.
+    const auto fromHtml = [](const QString &html, QTextDocument *document) {
+        QTextDocument source;
+        QByteArray png;
+        QBuffer buffer(&png);
+        QImage(4, 4, QImage::Format_RGB32).save(&buffer, "PNG");
+        source.addResource(QTextDocument::ImageResource, QUrl(u"picture.png"_s), png);
+        source.setHtml(html);
+        return bool(copyThroughRtf(source, document));
+    };
+    QTextDocument templateDocument;
+    QVERIFY(fromHtml(templateHtml, &templateDocument));
+    FieldTable fields;
+    fields.setEntries(numbered({u"M."_s, u"DUPONT"_s, u"Bât. B"_s, QString(), u" \t\u00a0"_s, u"£7?#"_s,
+                                u"£2?#"_s, QString()}));
+    QTextDocument letter;
+    QVERIFY(mergeLetter(templateDocument, &letter, fields));
+    QTextDocument expected;
+    QVERIFY(fromHtml(mergedHtml, &expected));
+    QCOMPARE(paragraphs(letter), paragraphs(expected));
+
+    QTextDocument reread;
+    QVERIFY(copyThroughRtf(letter, &reread));
+    QCOMPARE(paragraphs(reread), paragraphs(letter));
+}
+
+void tst_Merge::dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("date"); // invalid: the clock's
+    QTest::addColumn<QString>("merged");
+
+    const QDate day(2026, 12, 16);
+    QTest::newRow("short") << u"Le £DATE#."_s << day << u"Le 16/12/2026."_s;
+    QTest::newRow("long") << u"Paris, le £DATE LONGUE#"_s << day << u"Paris, le 16 décembre 2026"_s;
+    QTest::newRow("first of the month") << u"£DATE LONGUE# £DATE#"_s << QDate(2027, 1, 1)
+                                        << u"1er janvier 2027 01/01/2027"_s;
+    QTest::newRow("day below ten") << u"£DATE LONGUE# £DATE#"_s << QDate(2026, 8, 5) << u"5 août 2026 05/08/2026"_s;
+    QTest::newRow("letter case ignored") << u"£date# £Date Longue#"_s << QDate(2027, 2, 1)
+                                         << u"01/02/2027 1er février 2027"_s;
+    QTest::newRow("among fields") << u"£1# £DATE# £1#"_s << day << u"DUPONT 16/12/2026 DUPONT"_s;
+    QTest::newRow("value holds the date") << u"Fait £0#"_s << day << u"Fait le 16/12/2026"_s;
+    QTest::newRow("not date placeholders") << u"£DATE?# £DATE  LONGUE# £DATES# £ DATE# £DATE\n#"_s << day
+                                           << u"£DATE?# £DATE  LONGUE# £DATES# £ DATE# £DATE\n#"_s;
+    QTest::newRow("today") << u"£DATE#"_s << QDate() << QDate::currentDate().toString(u"dd/MM/yyyy"_s);
+}
+
+void tst_Merge::dates()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, date);
+    QFETCH(QString, merged);
+
+    QTextDocument document;
+    document.setPlainText(text);
+    FieldTable fields;
+    fields.setEntries(numbered({u"le £DATE#"_s, u"DUPONT"_s}));
+    setLetterDate(date);
+    QVERIFY(mergeFields(&document, fields));
+    QCOMPARE(document.toPlainText(), merged);
 }
 
 // Tables and pictures take positions of their own in a document: placeholders
@@ -279,6 +445,28 @@ void tst_Merge::previewMergesAndCopies()
     const QByteArray first = fusato::writeRtf(*page.preview->document());
     QVERIFY(previewPage(*page.templateEditor, page.preview, SevenFields()));
     QCOMPARE(fusato::writeRtf(*page.preview->document()), first);
+}
+
+// The preview and the clipboard's three flavours carry the date and lose the
+// lines of blank fields alike.
+void tst_Merge::previewOptionalLinesAndDate()
+{
+    Page page(u"<p>Le £DATE LONGUE#</p><p>£0# £1#</p><p>£3#</p><p>£4?#</p><p>£5#</p><p>Tél : £6?#</p>"_s);
+    FieldTable fields;
+    fields.setEntries(fieldEntries(u"M.;DUPONT;Jean;12 rue des Lilas;;75001 Paris;"_s));
+    setLetterDate(QDate(2026, 12, 1));
+    QVERIFY(previewPage(*page.templateEditor, page.preview, fields));
+    const QString letter = u"Le 1er décembre 2026\nM. DUPONT\n12 rue des Lilas\n75001 Paris"_s;
+    QCOMPARE(page.preview->toPlainText(), letter);
+
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text().trimmed(), letter);
+    QTextDocument fromHtml;
+    fromHtml.setHtml(copied->html());
+    QCOMPARE(fromHtml.toPlainText().trimmed(), letter);
+    QTextDocument fromRtf;
+    QVERIFY(loadRichText(copied->data(u"text/rtf"_s), &fromRtf));
+    QCOMPARE(fromRtf.toPlainText().trimmed(), letter);
 }
 
 void tst_Merge::previewFocus_data()
