@@ -69,6 +69,18 @@ static QList<Match> findDates(const QTextDocument &document)
     return matches;
 }
 
+// Qt takes these for paragraph and frame marks, or draws nothing for them:
+// in a value they stand in for nothing of the letter's structure, and show
+// as the replacement character.
+static QString insertableText(QString value)
+{
+    for (QChar &c : value) {
+        if (c == QChar::ObjectReplacementCharacter || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = QChar::ReplacementCharacter;
+    }
+    return value;
+}
+
 // The match's text gives way to the value, which takes the format of the
 // match's first character.
 static void replace(QTextCursor &cursor, const Match &match, const QString &value)
@@ -112,6 +124,7 @@ static void removeParagraph(QTextCursor &cursor, const QTextBlock &block)
 // the matches before it in that paragraph need no replacing.
 static void replaceField(QTextCursor &cursor, const QList<Match> &matches, const QString &value)
 {
+    const QString text = insertableText(value);
     const bool blank = value.trimmed().isEmpty();
     int removedFrom = std::numeric_limits<int>::max();
     for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
@@ -122,7 +135,7 @@ static void replaceField(QTextCursor &cursor, const QList<Match> &matches, const
             removedFrom = block.position();
             removeParagraph(cursor, block);
         } else {
-            replace(cursor, *it, value);
+            replace(cursor, *it, text);
         }
     }
 }

@@ -1,4 +1,6 @@
+#include "clipboardpayload.h"
 #include "fieldtable.h"
+#include "htmlwriter.h"
 #include "merge.h"
 #include "preview.h"
 #include "richedit.h"
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void optionalLines();
     void dates_data();
     void dates();
+    void valueCharactersAsTheyCame();
     void placeholdersAmongObjects();
     void mergeCannotBeUndone();
     void refusedBeforeFirstReplacement();
@@ -351,6 +354,29 @@ void tst_Merge::dates()
     setLetterDate(date);
     QVERIFY(mergeFields(&document, fields));
     QCOMPARE(document.toPlainText(), merged);
+}
+
+// Characters that Qt takes for its frame marks (U+FDD0, U+FDD1) or for an
+// object (U+FFFC) cannot be text of a document: in a value they come as the
+// replacement character, in their place, and never split the paragraph.
+void tst_Merge::valueCharactersAsTheyCame()
+{
+    QTextDocument document;
+    document.setPlainText(u"[£0#]"_s);
+    FieldTable fields;
+    fields.setEntries({u"0=a\ufffcb\ufdd0c\ufdd1d"_s});
+    QCOMPARE(mergeFields(&document, fields).replacements, 1);
+    const QString letter = u"[a\ufffdb\ufffdc\ufffdd]"_s;
+    QCOMPARE(document.blockCount(), 1);
+    QCOMPARE(document.firstBlock().text(), letter);
+
+    QCOMPARE(clipboardPlainText(document), letter);
+    QTextDocument fromRtf;
+    QVERIFY(loadRichText(fusato::writeRtf(document), &fromRtf));
+    QCOMPARE(fromRtf.toPlainText(), letter);
+    QTextDocument fromHtml;
+    fromHtml.setHtml(writeHtml(document));
+    QCOMPARE(fromHtml.toPlainText().trimmed(), letter);
 }
 
 // Tables and pictures take positions of their own in a document: placeholders
