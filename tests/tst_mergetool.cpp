@@ -1,5 +1,6 @@
 #include "libreoffice.h"
 #include "mainwindow.h"
+#include "merge.h"
 #include "richtextio.h"
 #include "testfiles.h"
 
@@ -130,6 +131,16 @@ void tst_MergeTool::run_data()
     QTest::newRow("plain-text template") << QStringList{u"--to"_s, u"text"_s, dataFile(u"lettre.txt"_s), u"a;b"_s}
                                          << 0 << u"text"_s << u"Madame b\n£99#"_s << QString();
     QTest::newRow("help") << QStringList{u"--help"_s} << 0 << QString() << QString() << QString();
+    const QString address = dataFile(u"adresse.rtf"_s);
+    const QString patient = u"M.;DUPONT;12 rue des Lilas;;75001;Paris;"_s;
+    QTest::newRow("--date, lines of blank fields gone")
+        << QStringList{u"--to"_s, u"text"_s, u"--date"_s, u"2026-12-16"_s, address, patient} << 0 << u"text"_s
+        << u"Paris, le 16 décembre 2026\n\nM. DUPONT\n12 rue des Lilas\n75001 Paris\nLe 16/12/2026"_s << QString();
+    QTest::newRow("--date=, in RTF") << QStringList{u"--date=2027-01-01"_s, address, u"M.;DUPONT;;Bât. B;;;0102"_s}
+                                     << 0 << u"rtf"_s
+                                     << u"Paris, le 1er janvier 2027\n\nM. DUPONT\n\nBât. B\n \nTél : 0102\n"
+                                        u"Le 01/01/2027"_s
+                                     << QString();
 
     QTest::newRow("no template") << QStringList() << 2 << QString() << QString() << u"modèle"_s;
     QTest::newRow("unknown format") << QStringList{u"--to"_s, u"pdf"_s, letter} << 2 << QString() << QString()
@@ -138,6 +149,12 @@ void tst_MergeTool::run_data()
                                          << u"--to"_s;
     QTest::newRow("unknown option") << QStringList{u"--vite"_s, letter} << 2 << QString() << QString()
                                     << u"--vite"_s;
+    QTest::newRow("no such day") << QStringList{u"--date"_s, u"2026-02-30"_s, letter} << 2 << QString() << QString()
+                                 << u"date invalide « 2026-02-30 »"_s;
+    QTest::newRow("date not YYYY-MM-DD") << QStringList{u"--date=16/12/2026"_s, letter} << 2 << QString()
+                                         << QString() << u"date invalide « 16/12/2026 »"_s;
+    QTest::newRow("--date without date") << QStringList{letter, u"--date"_s} << 2 << QString() << QString()
+                                         << u"--date"_s;
     QTest::newRow("too many arguments") << QStringList{letter, u"a"_s, u"b"_s} << 2 << QString() << QString()
                                         << u"trop"_s;
     QTest::newRow("missing file") << QStringList{dataFile(u"absent.rtf"_s)} << 1 << QString() << QString()
@@ -207,10 +224,12 @@ void tst_MergeTool::sameLetterAsThePreview_data()
     QTest::newRow("RTF template, lists, a table") << dataFile(u"courrier.rtf"_s) << u"Mme;MARTIN;Claire;3 rue Haute"_s;
     // Its text has no font of its own: it takes the editors'.
     QTest::newRow("plain-text template") << dataFile(u"lettre.txt"_s) << u"a;b"_s;
+    QTest::newRow("dates, lines of blank fields") << dataFile(u"adresse.rtf"_s) << u"M.;DUPONT;;Bât. B;;Paris;"_s;
 }
 
 // One merge, whichever way it is asked for: fusato-merge writes the bytes
-// that the window's preview puts on the clipboard, in RTF and in HTML.
+// that the window's preview puts on the clipboard, in RTF and in HTML, on
+// the same day.
 void tst_MergeTool::sameLetterAsThePreview()
 {
     QFETCH(QString, templateFile);
@@ -224,17 +243,20 @@ void tst_MergeTool::sameLetterAsThePreview()
     startup.fieldArgument = fields;
     startup.settingsFile = directory.filePath(u"fusato.INI"_s);
     startup.templateDirectory = directory.path();
+    fusato::setLetterDate(QDate(2026, 12, 16));
     auto window = std::make_unique<TForm1>(startup);
     window->show(); // loads the template and previews it
     QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(u"text/rtf"_s));
     const QByteArray previewRtf = QGuiApplication::clipboard()->mimeData()->data(u"text/rtf"_s);
     const QString previewHtml = QGuiApplication::clipboard()->mimeData()->html();
     window.reset();
+    fusato::setLetterDate(QDate());
 
-    const Output rtf = runTool({u"--to"_s, u"rtf"_s, templateFile, fields});
+    const QString day = u"--date=2026-12-16"_s;
+    const Output rtf = runTool({u"--to"_s, u"rtf"_s, day, templateFile, fields});
     QCOMPARE(rtf.exitCode, 0);
     QCOMPARE(rtf.out, previewRtf);
-    const Output html = runTool({u"--to"_s, u"html"_s, templateFile, fields});
+    const Output html = runTool({u"--to"_s, u"html"_s, day, templateFile, fields});
     QCOMPARE(html.exitCode, 0);
     QCOMPARE(QString::fromUtf8(html.out), previewHtml);
 }

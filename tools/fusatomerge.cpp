@@ -10,6 +10,7 @@
 #include "templates.h"
 #include "textdecoding.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringEncoder>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <fcntl.h>
@@ -32,7 +34,7 @@ using namespace Qt::StringLiterals;
 enum ExitCode { Success = 0, Failure = 1, UsageError = 2 };
 
 static const char kUsage[] =
-    "Utilisation : fusato-merge [--to rtf|html|text] MODÈLE [CHAMPS]\n"
+    "Utilisation : fusato-merge [--to rtf|html|text] [--date AAAA-MM-JJ] MODÈLE [CHAMPS]\n"
     "\n"
     "Fusionne les champs dans le modèle comme le fait l'aperçu de Fusato, et\n"
     "écrit le courrier obtenu sur la sortie standard.\n"
@@ -41,6 +43,8 @@ static const char kUsage[] =
     "  CHAMPS       les champs séparés par des points-virgules, comme l'argument\n"
     "               que reçoit Fusato ; sans lui, les six champs par défaut\n"
     "  --to FORMAT  le format de sortie : rtf (par défaut), html ou text\n"
+    "  --date DATE  la date que donnent £DATE# et £DATE LONGUE#, en AAAA-MM-JJ ;\n"
+    "               sans elle, celle du jour\n"
     "  --help       affiche cette aide\n";
 
 // Messages in French reach a Windows console through its Unicode API,
@@ -99,6 +103,19 @@ static QStringList commandArguments(int argc, char *argv[])
 #endif
 }
 
+// Exactly YYYY-MM-DD, a day of the calendar; anything else is invalid.
+static QDate isoDate(QStringView text)
+{
+    if (text.size() != 10)
+        return {};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? text[i] != u'-' : (text[i] < u'0' || text[i] > u'9'))
+            return {};
+    }
+    return QDate(text.sliced(0, 4).toInt(), text.sliced(5, 2).toInt(), text.sliced(8, 2).toInt());
+}
+
 static bool writeOut(QByteArrayView bytes)
 {
     return std::fwrite(bytes.data(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size());
@@ -135,6 +152,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = commandArguments(argc, argv);
 
     QString format = u"rtf"_s;
+    std::optional<QString> date;
     QStringList operands;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -152,12 +170,21 @@ int main(int argc, char *argv[])
             format = arguments.at(i);
         } else if (argument.startsWith(u"--to=")) {
             format = argument.mid(5);
+        } else if (argument == u"--date") {
+            if (++i == arguments.size())
+                return usageError(u"--date demande une date : AAAA-MM-JJ"_s);
+            date = arguments.at(i);
+        } else if (argument.startsWith(u"--date=")) {
+            date = argument.mid(7);
         } else {
             return usageError(u"option inconnue « %1 »"_s.arg(argument));
         }
     }
     if (format != u"rtf" && format != u"html" && format != u"text")
         return usageError(u"format inconnu « %1 » : rtf, html ou text"_s.arg(format));
+    const QDate letterDay = date ? isoDate(*date) : QDate();
+    if (date && !letterDay.isValid())
+        return usageError(u"date invalide « %1 » : AAAA-MM-JJ attendu"_s.arg(*date));
     if (operands.isEmpty())
         return usageError(u"il manque le modèle"_s);
     if (operands.size() > 2)
@@ -194,6 +221,7 @@ int main(int argc, char *argv[])
             printError(u"« %1 » : %2"_s.arg(templatePath, loadErrorMessage()));
             return Failure;
         }
+        setLetterDate(letterDay);
         FieldTable fields;
         fields.setEntries(fieldArgument.isEmpty() ? defaultFieldEntries() : fieldEntries(fieldArgument));
         QTextDocument letter;
