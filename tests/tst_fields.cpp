@@ -486,6 +486,16 @@ void tst_Fields::gridMouse()
     QCOMPARE(dblClicks.count(), 3);
     QCOMPARE(editor->CurrentFieldNumber(), 5);
     QCOMPARE(editor->fieldTable().FieldCount(), 7);
+
+    // The keys held go with the double-click, wherever it lands.
+    QCOMPARE(dblClicks.at(2).at(0).value<Qt::KeyboardModifiers>(), Qt::NoModifier);
+    QTest::mouseDClick(cells, Qt::LeftButton, Qt::ControlModifier, cellCentre(editor, 5, 1));
+    QTest::mouseDClick(cells, Qt::LeftButton, Qt::ControlModifier, cellCentre(editor, 2, 0));
+    QTest::mouseDClick(editor->horizontalHeader()->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(10, 5));
+    QCOMPARE(dblClicks.count(), 6);
+    for (qsizetype i = 3; i < 6; ++i)
+        QCOMPARE(dblClicks.at(i).at(0).value<Qt::KeyboardModifiers>(), Qt::ControlModifier);
+    QCOMPARE(editor->CurrentFieldNumber(), 5);
 }
 
 QTEST_MAIN(tst_Fields)

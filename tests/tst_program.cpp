@@ -639,20 +639,30 @@ void tst_Program::previewDoubleClick()
 void tst_Program::fieldDoubleClick_data()
 {
     QTest::addColumn<QString>("where");
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");
     QTest::addColumn<int>("selectionStart");
     QTest::addColumn<int>("selectionEnd");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("previewed");
 
     // The template is "Cher XXX, a bientot"; field 1 is on the current row.
-    QTest::newRow("value cell, at the caret") << u"value cell"_s << 5 << 5 << u"Cher £1# XXX, a bientot"_s
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    QTest::newRow("value cell, at the caret") << u"value cell"_s << none << 5 << 5 << u"Cher £1# XXX, a bientot"_s
                                               << u"Cher DUPONT XXX, a bientot"_s;
-    QTest::newRow("value cell, over a selection") << u"value cell"_s << 5 << 8 << u"Cher £1# , a bientot"_s
+    QTest::newRow("value cell, over a selection") << u"value cell"_s << none << 5 << 8 << u"Cher £1# , a bientot"_s
                                                   << u"Cher DUPONT , a bientot"_s;
-    QTest::newRow("title row") << u"title row"_s << 19 << 19 << u"Cher XXX, a bientot£1# "_s
+    QTest::newRow("title row") << u"title row"_s << none << 19 << 19 << u"Cher XXX, a bientot£1# "_s
                                << u"Cher XXX, a bientotDUPONT "_s;
-    QTest::newRow("key cell of another row") << u"key cell"_s << 0 << 0 << u"£1# Cher XXX, a bientot"_s
+    QTest::newRow("key cell of another row") << u"key cell"_s << none << 0 << 0 << u"£1# Cher XXX, a bientot"_s
                                              << u"DUPONT Cher XXX, a bientot"_s;
+    // With Ctrl held, the optional placeholder.
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl, value cell") << u"value cell"_s << ctrl << 5 << 8 << u"Cher £1?# , a bientot"_s
+                                      << u"Cher DUPONT , a bientot"_s;
+    QTest::newRow("Ctrl, title row") << u"title row"_s << ctrl << 19 << 19 << u"Cher XXX, a bientot£1?# "_s
+                                     << u"Cher XXX, a bientotDUPONT "_s;
+    QTest::newRow("Ctrl, key cell of another row") << u"key cell"_s << ctrl << 0 << 0
+                                                   << u"£1?# Cher XXX, a bientot"_s << u"DUPONT Cher XXX, a bientot"_s;
 }
 
 // A double-click on the field list puts the placeholder of the current row
@@ -661,6 +671,7 @@ void tst_Program::fieldDoubleClick_data()
 void tst_Program::fieldDoubleClick()
 {
     QFETCH(QString, where);
+    QFETCH(Qt::KeyboardModifiers, keys);
     QFETCH(int, selectionStart);
     QFETCH(int, selectionEnd);
     QFETCH(QString, result);
@@ -684,14 +695,15 @@ void tst_Program::fieldDoubleClick()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell(1, 1)); // field 1 current
     QCOMPARE(grid->CurrentFieldNumber(), 1);
     if (where == u"value cell")
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell(1, 1));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, keys, cell(1, 1));
     else if (where == u"title row")
-        QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
+        QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, keys, QPoint(60, 5));
     else
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell(2, 0));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, keys, cell(2, 0));
 
+    const int inserted = keys ? 5 : 4;
     QCOMPARE(editor->toPlainText(), result);
-    QCOMPARE(editor->textCursor().position(), selectionStart + 4);
+    QCOMPARE(editor->textCursor().position(), selectionStart + inserted);
     QVERIFY(!editor->textCursor().hasSelection());
     QVERIFY(!editor->document()->isUndoAvailable());
     QCOMPARE(preview(2)->toPlainText(), previewed);

@@ -1046,24 +1046,26 @@ void TForm1::copyAndClose(Page &page)
         close();
 }
 
-void TForm1::ValueListEditor1DblClick()
+void TForm1::ValueListEditor1DblClick(Qt::KeyboardModifiers modifiers)
 {
     if (Page *page = activePage())
-        insertField(*page);
+        insertField(*page, modifiers.testFlag(Qt::ControlModifier));
 }
 
-// The placeholder of the field list's current row goes in place of the
-// template's selection, the caret after it, then the page is previewed.
+// The placeholder of the field list's current row, "£n# " or "£n?# ", goes
+// in place of the template's selection, the caret after it, then the page is
+// previewed.
 //
 // The insertion is kept out of the undo history: undo is switched off
 // around it, which also empties the history, as the positions of the edits
 // recorded before would no longer match the text.
-void TForm1::insertField(Page &page)
+void TForm1::insertField(Page &page, bool optional)
 {
+    const int field = ValueListEditor1->CurrentFieldNumber();
     QTextDocument *document = page.editor->document();
     QTextCursor cursor = page.editor->textCursor();
     document->setUndoRedoEnabled(false);
-    cursor.insertText(insertionText(ValueListEditor1->CurrentFieldNumber()));
+    cursor.insertText(optional ? optionalInsertionText(field) : insertionText(field));
     document->setUndoRedoEnabled(true);
     page.editor->setTextCursor(cursor);
     page.visu->trigger();

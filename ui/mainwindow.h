@@ -133,7 +133,8 @@ public Q_SLOTS:
     void FormShow();
     void FormClose();
 
-    void ValueListEditor1DblClick();
+    // With Ctrl held, the optional placeholder goes in.
+    void ValueListEditor1DblClick(Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void RichEditClick(fusato::RichEdit &editor);
     void RichEdit11DblClick();
     void RichEdit22DblClick();
@@ -206,7 +207,7 @@ private:
     void copy(Page &page);
     void save(Page &page);
     void copyAndClose(Page &page);
-    void insertField(Page &page);
+    void insertField(Page &page, bool optional);
     void rename(Page &page);
 
     void showFirstPage(Page *page, bool focusPreview);

@@ -85,8 +85,8 @@ protected:
                     return true;
                 break;
             case QEvent::MouseButtonDblClick:
-                if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-                    Q_EMIT m_view->dblClick();
+                if (const auto *mouse = static_cast<QMouseEvent *>(event); mouse->button() == Qt::LeftButton)
+                    Q_EMIT m_view->dblClick(mouse->modifiers());
                 break;
             default:
                 break;
@@ -365,14 +365,14 @@ void ValueListEditor::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QTableView::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton)
-        Q_EMIT dblClick();
+        Q_EMIT dblClick(event->modifiers());
 }
 
 bool ValueListEditor::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        Q_EMIT dblClick();
+        Q_EMIT dblClick(static_cast<QMouseEvent *>(event)->modifiers());
     }
     return QTableView::eventFilter(watched, event);
 }

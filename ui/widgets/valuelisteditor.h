@@ -27,8 +27,9 @@ public:
     int CurrentFieldNumber() const;
 
 Q_SIGNALS:
-    // A double-click anywhere on the grid, its title row included.
-    void dblClick();
+    // A double-click anywhere on the grid, its title row included, with the
+    // keys held then.
+    void dblClick(Qt::KeyboardModifiers modifiers);
 
 protected:
     bool event(QEvent *event) override;
