@@ -46,8 +46,8 @@ void onSessionEnd(QObject *context, std::function<void()> endSession)
     }
     auto *notifier = new QSocketNotifier(s_sessionEndPipe[0], QSocketNotifier::Read, context);
     QObject::connect(notifier, &QSocketNotifier::activated, context, [endSession = std::move(endSession)] {
-        char signals[16];
-        while (::read(s_sessionEndPipe[0], signals, sizeof signals) > 0) {
+        char pending[16];
+        while (::read(s_sessionEndPipe[0], pending, sizeof pending) > 0) {
         }
         endSession();
     });
