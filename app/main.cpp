@@ -22,6 +22,10 @@ int main(int argc, char *argv[])
     startup.fieldArgument = fusato::platform::fieldArgument(argc, argv);
     TForm1 window(startup);
     window.show();
+    // From here on the user can type: a session that ends, or a display
+    // that goes away, keeps what was typed.
+    fusato::platform::onSessionEnd(&window, [&window] { window.endSession(); });
+    fusato::platform::onDisplayLost(&window, [&window] { window.keepTemplatesAtDisplayLoss(); });
     const int status = app.exec();
     // The letter copied last must still paste once the program is gone.
     if (const fusato::Outcome kept = fusato::platform::keepClipboardAlive(); !kept)

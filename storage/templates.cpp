@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace fusato {
 
@@ -84,32 +87,69 @@ TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document, const QSt
     const QString path = TemplateFilePath(page, directory);
     // Links are followed; a directory, or a link to nothing, is no file.
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        return {TemplateFileState::Absent, {}};
+        return {TemplateFileState::Absent, {}, {}};
 
     TemplateFileBytes file = readTemplateFileBytes(path);
     switch (file.status) {
     case TemplateFileBytes::Status::CannotOpen:
-        return {TemplateFileState::Unreadable, cannotOpenMessage(path, file.reason)};
+        return {TemplateFileState::Unreadable, cannotOpenMessage(path, file.reason), {}};
     case TemplateFileBytes::Status::TooLarge:
-        return {TemplateFileState::Unreadable, cannotOpenMessage(path, templateTooLargeReason())};
+        return {TemplateFileState::Unreadable, cannotOpenMessage(path, templateTooLargeReason()), {}};
     case TemplateFileBytes::Status::ReadError:
-        return {TemplateFileState::Unreadable, loadErrorMessage()};
+        return {TemplateFileState::Unreadable, loadErrorMessage(), {}};
     case TemplateFileBytes::Status::Read:
         break;
     }
     if (!loadRichText(file.bytes, document))
-        return {TemplateFileState::Unreadable, loadErrorMessage()};
-    return {TemplateFileState::Loaded, {}};
+        return {TemplateFileState::Unreadable, loadErrorMessage(), {}};
+    return {TemplateFileState::Loaded, {}, {std::move(file.bytes), document->revision()}};
 }
 
-Outcome SaveTemplateFile(int page, const QTextDocument &document, const QString &directory)
+QString TemplateBackupPath(int page, const QString &directory)
 {
     const QString path = TemplateFilePath(page, directory);
-    const FileReplaceResult saved = replaceFile(path, writeRtf(document));
-    if (saved)
+    return path.isEmpty() ? path : path + u".bak"_s;
+}
+
+Outcome SaveTemplateFile(int page, const QTextDocument &document, const QString &directory,
+                         TemplateBaseline *baseline)
+{
+    using Failure = FileReplaceResult::Failure;
+    const QString path = TemplateFilePath(page, directory);
+    const QString backupPath = TemplateBackupPath(page, directory);
+    QByteArray rtf = writeRtf(document);
+    const FileReplaceResult saved = replaceFile(path, rtf, backupPath);
+    switch (saved.failure) {
+    case Failure::None:
+        if (baseline)
+            *baseline = {std::move(rtf), document.revision()};
         return {};
-    return {saved.failure == FileReplaceResult::Failure::Write ? saveErrorMessage()
-                                                               : cannotCreateMessage(path, saved.reason)};
+    case Failure::Write:
+        return {saveErrorMessage()};
+    case Failure::ReadPrevious:
+        return {cannotOpenMessage(path, saved.reason)};
+    case Failure::Backup:
+        return {cannotCreateMessage(backupPath, saved.reason)};
+    case Failure::Create:
+    case Failure::Commit:
+        break;
+    }
+    return {cannotCreateMessage(path, saved.reason)};
+}
+
+bool templateChanged(const QTextDocument &document, const TemplateBaseline &baseline)
+{
+    // Every edit, an undo included, moves the revision on.
+    if (document.revision() == baseline.revision)
+        return false;
+    // What the writer makes of the document depends on these as well.
+    QTextDocument original;
+    original.setDefaultFont(document.defaultFont());
+    original.setDefaultTextOption(document.defaultTextOption());
+    original.setIndentWidth(document.indentWidth());
+    if (!loadRichText(baseline.fileBytes, &original))
+        return true;
+    return writeRtf(original) != writeRtf(document);
 }
 
 bool mayWriteBackTemplate(TemplateFileState state, int page, const QString &directory)
@@ -136,15 +176,26 @@ static QString unsavedCopyPath(const QString &templatePath, int copy)
     return stem + u" - non enregistré"_s + number + u".rtf"_s;
 }
 
-UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document, const QString &directory)
+QStringList unsavedTemplateFolders(const QString &directory)
 {
-    const QString templatePath = TemplateFilePath(page, directory);
-    if (templatePath.isEmpty())
-        return {};
-    const QByteArray rtf = writeRtf(document);
+    const QString templateFolder = QFileInfo(TemplateFilePath(1, directory)).absolutePath();
+    QStringList folders{QDir::cleanPath(templateFolder)};
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::DocumentsLocation, QStandardPaths::HomeLocation, QStandardPaths::TempLocation}) {
+        const QString folder = QDir::cleanPath(QStandardPaths::writableLocation(location));
+        if (!folder.isEmpty() && !folders.contains(folder))
+            folders.append(folder);
+    }
+    return folders;
+}
+
+// A new file for the copy in folder: an empty path, and the failure, when
+// none can be made there.
+static UnsavedTemplateCopy keepIn(const QString &folder, const QString &name, const QByteArray &rtf)
+{
     QString failure;
     for (int copy = 1; copy <= kMaxUnsavedCopies; ++copy) {
-        const QString path = unsavedCopyPath(templatePath, copy);
+        const QString path = unsavedCopyPath(QDir::toNativeSeparators(QDir(folder).filePath(name)), copy);
         // Made new, so that no earlier copy is ever written over, even by
         // another copy of the program closing at the same moment.
         QFile file(path);
@@ -161,6 +212,25 @@ UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document,
         return {path, {}};
     }
     return {{}, failure};
+}
+
+UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document, const QString &directory,
+                                        const QStringList &folders)
+{
+    const QString templatePath = TemplateFilePath(page, directory);
+    if (templatePath.isEmpty())
+        return {};
+    const QByteArray rtf = writeRtf(document);
+    const QString name = QFileInfo(templatePath).fileName();
+    QString firstFailure;
+    for (const QString &folder : folders.isEmpty() ? unsavedTemplateFolders(directory) : folders) {
+        const UnsavedTemplateCopy kept = keepIn(folder, name, rtf);
+        if (kept)
+            return kept;
+        if (firstFailure.isEmpty())
+            firstFailure = kept.errorMessage;
+    }
+    return {{}, firstFailure};
 }
 
 } // namespace fusato

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QTextDocument;
 
@@ -51,10 +52,19 @@ enum class TemplateFileState {
     Unreadable, // the file exists but could not be loaded
 };
 
+// What a page's template file held when the page's document last matched it
+// (loaded from it or saved into it), and the document's revision then.
+struct TemplateBaseline
+{
+    QByteArray fileBytes;
+    int revision = -1;
+};
+
 struct TemplateLoadResult
 {
     TemplateFileState state = TemplateFileState::NotReached;
     QString errorMessage; // when Unreadable
+    TemplateBaseline baseline; // when Loaded
 
     // No error: loaded, or no file to load.
     explicit operator bool() const { return state != TemplateFileState::Unreadable; }
@@ -70,13 +80,29 @@ struct TemplateLoadResult
 TemplateLoadResult LoadTemplateFile(int page, QTextDocument *document,
                                     const QString &directory = {});
 
+// "fusato_<page>.rtf.bak" beside the page's template file: the template as
+// it was before a save changed it.
+QString TemplateBackupPath(int page, const QString &directory = {});
+
 // Writes the whole document to the page's template file as RTF, through a
 // file beside it that then takes its place: if anything fails, the previous
-// file stays whole. A file without write permission bits is not written
-// (replaceFile). Fails with the message:
-//   "Impossible de créer le fichier \"<path>\". <reason>"
+// file stays whole. A file that held something else is first kept as the
+// backup (TemplateBackupPath, one generation), so that no save destroys the
+// only copy of a template; when it cannot be kept, the file is not replaced.
+// A file without write permission bits is not written (replaceFile). Fails
+// with the message:
+//   "Impossible de créer le fichier \"<path or backup path>\". <reason>"
+//   "Impossible d'ouvrir le fichier \"<path>\". <reason>" (the previous file unreadable)
 //   "Erreur à l'enregistrement du flux"
-Outcome SaveTemplateFile(int page, const QTextDocument &document, const QString &directory = {});
+// Once saved, *baseline, when given, is what the file now holds.
+Outcome SaveTemplateFile(int page, const QTextDocument &document, const QString &directory = {},
+                         TemplateBaseline *baseline = nullptr);
+
+// Whether the user changed the document since it matched its file: whether
+// it now gives other RTF than the file's content does. An edit undone, or
+// typed and wiped out again, is no change; a format applied is one. Cheap
+// while the document has not been edited at all.
+bool templateChanged(const QTextDocument &document, const TemplateBaseline &baseline);
 
 // Whether shutdown may write a page's template into its file without
 // destroying a template that the editor never held: yes when the file was
@@ -95,11 +121,17 @@ struct UnsavedTemplateCopy
     explicit operator bool() const { return !path.isEmpty(); }
 };
 
-// Keeps a page's template, which may not go into its file
-// (mayWriteBackTemplate), in a new file beside that file, named after it:
-// "fusato_2 - non enregistré.rtf", or "… (2).rtf" and on when that is taken.
-// No file is ever replaced. The failures are those of SaveTemplateFile.
-UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document,
-                                        const QString &directory = {});
+// Where a template that cannot go into its file is kept, in this order: the
+// template's own folder, then the user's documents, home and temporary
+// folders, for a template folder that cannot be written.
+QStringList unsavedTemplateFolders(const QString &directory = {});
+
+// Keeps a page's template, which may not or cannot go into its file, in a
+// new file named after that file, "fusato_2 - non enregistré.rtf", or
+// "… (2).rtf" and on when that is taken, in the first of folders where it
+// can be made. No file is ever replaced. When none can, the failure is the
+// one met in the first folder, as SaveTemplateFile words it.
+UnsavedTemplateCopy KeepUnsavedTemplate(int page, const QTextDocument &document, const QString &directory = {},
+                                        const QStringList &folders = {});
 
 } // namespace fusato

@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -77,6 +78,7 @@ class tst_Program : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -94,6 +96,9 @@ private Q_SLOTS:
     void shutdownFailures();
     void unloadableTemplateKept();
     void untouchedUnloadedPagesSayNothing();
+    void closeWritesChangedTemplatesOnly_data();
+    void closeWritesChangedTemplatesOnly();
+    void unwritableFolderKeepsTypedText();
 
     void buttons_data();
     void buttons();
@@ -141,7 +146,15 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir; // the program directory
     std::unique_ptr<TForm1> m_window;
+    QTemporaryDir m_home; // where a template that cannot be saved is kept
 };
+
+void tst_Program::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+}
 
 void tst_Program::init()
 {
@@ -516,6 +529,142 @@ void tst_Program::untouchedUnloadedPagesSayNothing()
     QCOMPARE(texts(start()), QStringList{u"Erreur au chargement du flux."_s});
     QVERIFY(boxesDuring([&] { stop(); }).isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList({u"*non enregistré*"_s}), QStringList());
+}
+
+// A template as a word processor writes it, with what the editor does not
+// carry: a header, a footer and a footnote.
+static const QByteArray kWordTemplate =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+    "{\\header \\pard En-t\\'eate du cabinet\\par}{\\footer \\pard Pied de page\\par}"
+    "\\pard\\f0\\fs20 Cher {\\b \\'a31#}{\\footnote \\pard Note\\par}, bonjour\\par}";
+
+void tst_Program::closeWritesChangedTemplatesOnly_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("untouched") << u"nothing"_s << false;
+    QTest::newRow("typed, then undone") << u"typed, undone"_s << false;
+    QTest::newRow("typed, then erased") << u"typed, erased"_s << false;
+    QTest::newRow("bold twice") << u"bold twice"_s << false;
+    QTest::newRow("another copy saved meanwhile") << u"other copy"_s << false;
+    QTest::newRow("typed") << u"typed"_s << true;
+    QTest::newRow("bold") << u"bold"_s << true;
+    QTest::newRow("field double-clicked") << u"field"_s << true;
+    QTest::newRow("all deleted") << u"deleted"_s << true;
+    QTest::newRow("typed and saved") << u"saved"_s << true;
+}
+
+// A close writes back only the templates the user changed: an untouched one
+// keeps its bytes, with what the editor does not carry, and another copy's
+// save of it stands. A template that a save replaces is kept as the backup.
+void tst_Program::closeWritesChangedTemplatesOnly()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, written);
+
+    QVERIFY(writeBytes(templateFile(1), kWordTemplate));
+    start();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->PageControl1->setCurrentIndex(0);
+    RichEdit *editor = templateEditor(1);
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    const QByteArray otherCopy = "{\\rtf1\\ansi Enregistr\\'e9 par l'autre copie\\par}";
+
+    if (edit.startsWith(u"typed")) {
+        QTest::keyClicks(editor, u"x"_s);
+        if (edit == u"typed, undone")
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        else if (edit == u"typed, erased")
+            QTest::keyClick(editor, Qt::Key_Backspace);
+    } else if (edit.startsWith(u"bold")) {
+        for (int i = 0; i < 4; ++i) // "Cher"
+            QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+        if (edit == u"bold twice")
+            QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    } else if (edit == u"field") {
+        m_window->ValueListEditor1DblClick();
+    } else if (edit == u"deleted") {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+    } else if (edit == u"other copy") {
+        QVERIFY(writeBytes(templateFile(1), otherCopy));
+    } else if (edit == u"saved") {
+        QTest::keyClicks(editor, u"x"_s);
+        QCOMPARE(texts(boxesDuring([&] { QTest::mouseClick(m_window->btn_save, Qt::LeftButton); })),
+                 QStringList{TemplateSavedMessage(1)});
+        QCOMPARE(readBytes(templateFile(1) + u".bak"_s), kWordTemplate);
+        QVERIFY(writeBytes(templateFile(1) + u".bak"_s, "sauvegarde"));
+    }
+    const QString typed = editor->toPlainText();
+    QCOMPARE(texts(boxesDuring([&] { stop(); })), QStringList());
+
+    const QString backup = templateFile(1) + u".bak"_s;
+    if (edit == u"other copy") {
+        QCOMPARE(readBytes(templateFile(1)), otherCopy);
+    } else if (!written) {
+        QCOMPARE(readBytes(templateFile(1)), kWordTemplate);
+        QVERIFY(!QFileInfo::exists(backup));
+    } else {
+        QCOMPARE(templateText(1, m_dir->path()), typed);
+        // A close after "Enregistrer" with nothing changed since leaves the
+        // file, and so its backup, alone.
+        QCOMPARE(readBytes(backup), edit == u"saved" ? QByteArray("sauvegarde") : kWordTemplate);
+    }
+}
+
+// A folder that cannot be written at a close: each template typed into is
+// kept where it can be written, and the box says so, and where.
+void tst_Program::unwritableFolderKeepsTypedText()
+{
+    writeTemplate(1, templateHtml(1));
+    start();
+    templateEditor(1)->setPlainText(u"Tapé sur la page 1"_s);
+    templateEditor(3)->setPlainText(u"Tapé sur la page 3"_s);
+
+    // Read-only; where that does not bind (root, Windows), gone.
+    const QString folder = m_dir->path();
+    const QFileDevice::Permissions writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString probe = folder + u"/probe"_s;
+    const bool readOnly = !writeBytes(probe, "x");
+    const QString moved = folder + u"-ailleurs"_s;
+    if (!readOnly) {
+        QVERIFY(QFile::remove(probe));
+        QVERIFY(QFile::setPermissions(folder, writable));
+        QVERIFY(QDir().rename(folder, moved));
+    }
+    const QList<Box> boxes = boxesDuring([&] { stop(); });
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(folder, writable));
+    else
+        QVERIFY(QDir().rename(moved, folder));
+
+    QCOMPARE(boxes.size(), 1);
+    QStringList lines = boxes.first().text.split(u"\r\n"_s);
+    QVERIFY2(lines.first().startsWith(u"FormClose >"_s), qPrintable(lines.first()));
+    lines.first().remove(0, u"FormClose >"_s.size());
+    int kept = 0;
+    for (const int page : {1, 3}) {
+        const QString prefix = u"Modèle de la page « %1 » non enregistré : Impossible de créer le fichier \"%2\". "_s
+                                   .arg(page).arg(templateFile(page));
+        const auto line = std::find_if(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.startsWith(prefix); });
+        QVERIFY2(line != lines.cend(), qPrintable(lines.join(u'\n')));
+        const QRegularExpressionMatch where =
+            QRegularExpression(u"\\. Votre texte a été gardé dans \"([^\"]+)\"\\.$"_s).match(*line);
+        QVERIFY2(where.hasMatch(), qPrintable(*line));
+        const QString copy = where.captured(1);
+        QVERIFY2(!copy.startsWith(folder), qPrintable(copy));
+        QVERIFY(copy.endsWith(u"fusato_%1 - non enregistré.rtf"_s.arg(page)));
+        QTextDocument document;
+        QVERIFY(loadRichText(readBytes(copy), &document));
+        QCOMPARE(document.toPlainText(), u"Tapé sur la page %1"_s.arg(page));
+        QVERIFY(QFile::remove(copy));
+        ++kept;
+    }
+    QCOMPARE(kept, 2);
+    QCOMPARE(templateText(1, folder), u"Page 1 : £0# £1# £2#"_s);
 }
 
 // --- Page commands -----------------------------------------------------------

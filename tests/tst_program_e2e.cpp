@@ -19,6 +19,9 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
@@ -76,6 +79,9 @@ private Q_SLOTS:
     void restartShowsStoredPage();
     void previewDoubleClickClosesAndKeepsTheLetter();
     void unwritableSettingsKeepTemplates();
+    void sessionEndKeepsTypedText_data();
+    void sessionEndKeepsTypedText();
+    void displayLossKeepsTypedText();
 
 private:
     QString programPath(const QString &name) const { return m_dir->filePath(name); }
@@ -89,11 +95,11 @@ private:
 
     QByteArray xdotool(const QStringList &arguments, int *exitCode = nullptr) const
     {
-        return runProgram(m_server.environment(), u"xdotool"_s, arguments, 30000, exitCode);
+        return runProgram(m_display->environment(), u"xdotool"_s, arguments, 30000, exitCode);
     }
     QByteArray paste(const QString &target) const
     {
-        return pasteClipboard(m_server.environment(), target, 30000);
+        return pasteClipboard(m_display->environment(), target, 30000);
     }
     bool waitForClipboard(const QString &text);
     // Whether the window comes to be centred on the 1920 by 1080 screen,
@@ -110,9 +116,12 @@ private:
     QRect outerGeometry(const QString &window) const;
     bool pressKeys(const QString &window, const QString &keys);
     bool click(QPoint position, int count);
+    // Types text at the end of page 1's template, and waits till the program has it.
+    bool typeInTemplate(const QString &text);
     QList<qint64> keepers() const;
 
     XvfbServer m_server;
+    const XvfbServer *m_display = &m_server; // the server the program shows on
     std::unique_ptr<QTemporaryDir> m_dir; // the program directory
     QProcess m_program;
     QString m_window;
@@ -155,6 +164,7 @@ void tst_ProgramE2e::init()
 
 void tst_ProgramE2e::cleanup()
 {
+    m_display = &m_server;
     killProcess(m_program, 10000);
     // Another program copies: the keeper of the last letter, if any, ends.
     takeClipboard();
@@ -195,7 +205,7 @@ bool tst_ProgramE2e::waitForCentred()
 bool tst_ProgramE2e::takeClipboard()
 {
     QProcess xclip;
-    xclip.setProcessEnvironment(m_server.environment());
+    xclip.setProcessEnvironment(m_display->environment());
     xclip.setStandardOutputFile(QProcess::nullDevice());
     xclip.setStandardErrorFile(QProcess::nullDevice());
     xclip.start(u"xclip"_s, {u"-i"_s, u"-selection"_s, u"clipboard"_s});
@@ -209,7 +219,7 @@ bool tst_ProgramE2e::takeClipboard()
 
 bool tst_ProgramE2e::startProgram()
 {
-    m_program.setProcessEnvironment(m_server.environment());
+    m_program.setProcessEnvironment(m_display->environment());
     m_program.setWorkingDirectory(m_dir->path());
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.setStandardOutputFile(QProcess::nullDevice());
@@ -260,7 +270,7 @@ QStringList tst_ProgramE2e::windows(const QString &namePattern) const
 QRect tst_ProgramE2e::windowGeometry(const QString &window) const
 {
     QMap<QString, int> values;
-    const QString said = QString::fromLatin1(runProgram(m_server.environment(), u"xwininfo"_s, {u"-id"_s, window}, 30000));
+    const QString said = QString::fromLatin1(runProgram(m_display->environment(), u"xwininfo"_s, {u"-id"_s, window}, 30000));
     for (const QString &line : said.split(u'\n', Qt::SkipEmptyParts))
         values.insert(line.section(u':', 0, 0).trimmed(), line.section(u':', 1).trimmed().toInt());
     return QRect(values.value(u"Absolute upper-left X"_s), values.value(u"Absolute upper-left Y"_s),
@@ -271,7 +281,7 @@ QRect tst_ProgramE2e::outerGeometry(const QString &window) const
 {
     // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
     const QString said = QString::fromLatin1(runProgram(
-        m_server.environment(), u"xprop"_s, {u"-id"_s, window, u"_NET_FRAME_EXTENTS"_s}, 30000));
+        m_display->environment(), u"xprop"_s, {u"-id"_s, window, u"_NET_FRAME_EXTENTS"_s}, 30000));
     const QStringList extents = said.section(u'=', 1).split(u',', Qt::SkipEmptyParts);
     QMargins frame;
     if (extents.size() == 4) {
@@ -295,6 +305,20 @@ bool tst_ProgramE2e::click(QPoint position, int count)
              u"click"_s, u"--repeat"_s, QString::number(count), u"--delay"_s, u"80"_s, u"1"_s},
             &status);
     return status == 0;
+}
+
+bool tst_ProgramE2e::typeInTemplate(const QString &text)
+{
+    // Page 1's template fills the page left of its preview, below the tab
+    // and the toolbar, after the 161-pixel field list.
+    const QRect frame = windowGeometry(m_window);
+    if (!click(frame.topLeft() + QPoint(161 + 100, frame.height() / 2), 1))
+        return false;
+    int status = -1;
+    xdotool({u"key"_s, u"--clearmodifiers"_s, u"ctrl+End"_s, u"type"_s, u"--delay"_s, u"30"_s, text}, &status);
+    // Copied whole, it shows from outside that the program has every key.
+    return status == 0 && pressKeys(m_window, u"ctrl+a"_s) && pressKeys(m_window, u"ctrl+c"_s)
+           && waitFor([&] { return QString::fromUtf8(paste(u"UTF8_STRING"_s)).contains(text); }, 30000);
 }
 
 // The keepers that our copy of the program started, found by their executable.
@@ -441,6 +465,55 @@ void tst_ProgramE2e::unwritableSettingsKeepTemplates()
         return m_program.waitForFinished(1000);
     }, 60000));
     QVERIFY(waitForExit());
+}
+
+void tst_ProgramE2e::sessionEndKeepsTypedText_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// A logout or a shutdown ends the program with a signal: what a close keeps
+// is kept, the text typed into a template first, and the program ends.
+void tst_ProgramE2e::sessionEndKeepsTypedText()
+{
+    QFETCH(int, signal);
+    QVERIFY(writeTemplate(1));
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(1)));
+    QVERIFY(typeInTemplate(u"Ajout avant la fin"_s));
+
+    QCOMPARE(::kill(pid_t(m_program.processId()), signal), 0);
+    QVERIFY(waitForExit());
+    QVERIFY2(templateText(1).endsWith(u"Ajout avant la fin"_s), qPrintable(templateText(1)));
+    QCOMPARE(readBytes(programPath(u"fusato_1.rtf.bak"_s)), templateRtf(1));
+    QCOMPARE(setting(u"OPTIONS"_s, u"TAB1"_s), u"198"_s);
+}
+
+// The X server goes away under the program (a session that ends without a
+// word): Qt ends the program at once, and the templates are kept first.
+void tst_ProgramE2e::displayLossKeepsTypedText()
+{
+    QFETCH_GLOBAL(QString, windowManager);
+    if (!windowManager.isEmpty())
+        QSKIP("the display goes, window manager and all: once is enough");
+    XvfbServer display;
+    const fusato::Outcome started = display.start({u"1920x1080x24"_s});
+    QVERIFY2(started, qPrintable(started.errorMessage));
+    m_display = &display;
+    QVERIFY(writeTemplate(1));
+    QVERIFY(writeTemplate(2));
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(2)));
+    QVERIFY(typeInTemplate(u"Ajout avant la fin"_s));
+
+    QVERIFY(display.stop());
+    QVERIFY(m_program.waitForFinished(60000));
+    m_display = &m_server;
+    QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(templateText(1).endsWith(u"Ajout avant la fin"_s), qPrintable(templateText(1)));
+    QCOMPARE(readBytes(programPath(u"fusato_2.rtf"_s)), templateRtf(2)); // untouched
 }
 
 QTEST_MAIN(tst_ProgramE2e)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -49,6 +50,11 @@ private Q_SLOTS:
     void saveFailures_data();
     void saveFailures();
     void unsavedTemplateKeptBeside();
+    void unsavedTemplateKeptElsewhere();
+    void saveKeepsThePreviousTemplate();
+    void backupFailureKeepsTheTemplate();
+    void changedSinceLoaded_data();
+    void changedSinceLoaded();
     void saveCutShort_data();
     void saveCutShort();
     void roundTrip_data();
@@ -261,7 +267,7 @@ void tst_Templates::unreadable()
             QSKIP("permissions do not apply and another user cannot be taken on");
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n');
         QCOMPARE(lines.size(), 2);
-        result = {TemplateFileState(lines.at(0).toInt()), lines.at(1)};
+        result = {TemplateFileState(lines.at(0).toInt()), lines.at(1), {}};
 #else
         QSKIP("permissions do not apply");
 #endif
@@ -291,7 +297,9 @@ void tst_Templates::saveWritesThePageAlone()
     for (int page : {1, 2, 4})
         QCOMPARE(readBytes(TemplateFilePath(page, dir.path())), QByteArray("{\\rtf1 ancien}"));
     QCOMPARE(QFileInfo(TemplateFilePath(2, dir.path())).lastModified(), longAgo);
-    QCOMPARE(entries(dir.path()).size(), 4);
+    // The replaced template is kept beside it.
+    QCOMPARE(readBytes(TemplateBackupPath(3, dir.path())), QByteArray("{\\rtf1 ancien}"));
+    QCOMPARE(entries(dir.path()).size(), 5);
 
     // An empty template is an RTF document without text, and loads back empty.
     QTextDocument empty;
@@ -369,11 +377,147 @@ void tst_Templates::unsavedTemplateKeptBeside()
     QCOMPARE(readBytes(two.path), writeRtf(second));
     QCOMPARE(entries(dir.path()).size(), 3);
 
-    const UnsavedTemplateCopy nowhere = KeepUnsavedTemplate(2, first, dir.filePath(u"absent"_s));
+    const QString absent = dir.filePath(u"absent"_s);
+    const UnsavedTemplateCopy nowhere = KeepUnsavedTemplate(2, first, absent, {absent});
     QVERIFY(!nowhere);
     const QString path = QDir::toNativeSeparators(dir.filePath(u"absent/fusato_2 - non enregistré.rtf"_s));
     QVERIFY2(nowhere.errorMessage.startsWith(u"Impossible de créer le fichier \""_s + path + u"\". "_s),
              qPrintable(nowhere.errorMessage));
+}
+
+// A template folder that cannot be written: the copy goes to the next folder
+// that can, the user's documents first.
+void tst_Templates::unsavedTemplateKeptElsewhere()
+{
+    QTemporaryDir dir;
+    const QString absent = dir.filePath(u"absent"_s);
+    const QString documents = dir.filePath(u"Documents"_s);
+    QVERIFY(QDir().mkdir(documents));
+    const QTextDocument typed(u"Tapé"_s);
+
+    const UnsavedTemplateCopy kept = KeepUnsavedTemplate(1, typed, absent, {absent, documents, dir.path()});
+    QVERIFY2(kept, qPrintable(kept.errorMessage));
+    QCOMPARE(kept.path, QDir::toNativeSeparators(documents + u"/fusato_1 - non enregistré.rtf"_s));
+    QCOMPARE(readBytes(kept.path), writeRtf(typed));
+
+    // The template's folder comes first, then the user's own folders.
+    const QStringList folders = unsavedTemplateFolders(dir.path());
+    QCOMPARE(folders.first(), QDir::cleanPath(dir.path()));
+    QVERIFY(folders.contains(QDir::cleanPath(QDir::homePath())));
+    QCOMPARE(folders.size(), QSet<QString>(folders.begin(), folders.end()).size());
+}
+
+// A save keeps the template it replaces as "fusato_N.rtf.bak", one
+// generation, and only when the content changes: saving the same template
+// again leaves the backup of the earlier version.
+void tst_Templates::saveKeepsThePreviousTemplate()
+{
+    QTemporaryDir dir;
+    const QString path = TemplateFilePath(1, dir.path());
+    const QString backup = TemplateBackupPath(1, dir.path());
+    QCOMPARE(backup, path + u".bak"_s);
+
+    QTextDocument document(u"Première version"_s);
+    QVERIFY(SaveTemplateFile(1, document, dir.path()));
+    QVERIFY(!QFileInfo::exists(backup)); // nothing was replaced
+    const QByteArray first = readBytes(path);
+
+    document.setPlainText(u"Deuxième version"_s);
+    TemplateBaseline baseline;
+    QVERIFY(SaveTemplateFile(1, document, dir.path(), &baseline));
+    QCOMPARE(readBytes(backup), first);
+    QCOMPARE(readBytes(path), writeRtf(document));
+    QCOMPARE(baseline.fileBytes, writeRtf(document));
+    QCOMPARE(baseline.revision, document.revision());
+
+    QVERIFY(SaveTemplateFile(1, document, dir.path()));
+    QCOMPARE(readBytes(backup), first);
+
+    document.setPlainText(u"Troisième version"_s);
+    QVERIFY(SaveTemplateFile(1, document, dir.path()));
+    QCOMPARE(readBytes(backup), writeRtf(QTextDocument(u"Deuxième version"_s)));
+    QCOMPARE(entries(dir.path()), (QStringList{u"fusato_1.rtf"_s, u"fusato_1.rtf.bak"_s}));
+}
+
+// What cannot be kept is not replaced: the save fails, naming the backup.
+void tst_Templates::backupFailureKeepsTheTemplate()
+{
+    QTemporaryDir dir;
+    const QString path = TemplateFilePath(2, dir.path());
+    const QByteArray stored = "{\\rtf1 mod\\'e8le}";
+    QVERIFY(writeBytes(path, stored));
+    QVERIFY(QDir().mkdir(TemplateBackupPath(2, dir.path())));
+
+    const Outcome saved = SaveTemplateFile(2, QTextDocument(u"Effacé"_s), dir.path());
+    QVERIFY(!saved);
+    const QString prefix = u"Impossible de créer le fichier \""_s + TemplateBackupPath(2, dir.path()) + u"\". "_s;
+    QVERIFY2(saved.errorMessage.startsWith(prefix), qPrintable(saved.errorMessage));
+    QCOMPARE(readBytes(path), stored);
+    QCOMPARE(entries(dir.path()).size(), 2);
+}
+
+void tst_Templates::changedSinceLoaded_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("nothing") << u"nothing"_s << false;
+    QTest::newRow("typed, then undone") << u"typed, undone"_s << false;
+    QTest::newRow("typed, then erased") << u"typed, erased"_s << false;
+    QTest::newRow("bold set, then cleared") << u"bold, cleared"_s << false;
+    QTest::newRow("typed") << u"typed"_s << true;
+    QTest::newRow("bold") << u"bold"_s << true;
+    QTest::newRow("field inserted outside the undo history") << u"field"_s << true;
+    QTest::newRow("cleared") << u"cleared"_s << true;
+}
+
+// A template is changed when it would be written otherwise than its file
+// reads: what the user did and undid, by undo or by hand, is no change.
+void tst_Templates::changedSinceLoaded()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, changed);
+    QTemporaryDir dir;
+    // What the writer does not carry (a header) must not count as a change.
+    QVERIFY(writeBytes(TemplateFilePath(1, dir.path()),
+                       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\header En-t\\'eate}\\f0 Cher {\\b \\'a31#}\\par}"));
+    QTextDocument document;
+    document.setDefaultFont(QFont(u"Tahoma"_s, 8));
+    const TemplateLoadResult loaded = LoadTemplateFile(1, &document, dir.path());
+    QCOMPARE(loaded.state, TemplateFileState::Loaded);
+    QCOMPARE(loaded.baseline.fileBytes, readBytes(TemplateFilePath(1, dir.path())));
+
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat normal;
+    normal.setFontWeight(QFont::Normal);
+    if (edit.startsWith(u"typed")) {
+        cursor.insertText(u"x"_s);
+        if (edit == u"typed, undone")
+            document.undo();
+        else if (edit == u"typed, erased")
+            cursor.deletePreviousChar();
+    } else if (edit.startsWith(u"bold")) {
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(bold);
+        if (edit == u"bold, cleared")
+            cursor.mergeCharFormat(normal);
+    } else if (edit == u"field") {
+        document.setUndoRedoEnabled(false);
+        cursor.insertText(u"£2# "_s);
+        document.setUndoRedoEnabled(true);
+    } else if (edit == u"cleared") {
+        cursor.select(QTextCursor::Document);
+        cursor.removeSelectedText();
+    }
+    QCOMPARE(templateChanged(document, loaded.baseline), changed);
+
+    // Once saved, the file is what the document is measured against.
+    TemplateBaseline saved;
+    QVERIFY(SaveTemplateFile(1, document, dir.path(), &saved));
+    QVERIFY(!templateChanged(document, saved));
 }
 
 void tst_Templates::saveCutShort_data()
@@ -573,7 +717,7 @@ void tst_Templates::saveAction()
     bool saved = false;
 
     TemplateFileState state = TemplateFileState::Unreadable;
-    QStringList shown = texts(boxesDuring([&] { saved = SaveTemplateAction(3, document, &state, dir.path()); }));
+    QStringList shown = texts(boxesDuring([&] { saved = SaveTemplateAction(3, document, &state, nullptr, dir.path()); }));
     QVERIFY(saved);
     QCOMPARE(shown, QStringList{u"Modèle FUSATO.RTF 3 enregistré"_s});
     QCOMPARE(state, TemplateFileState::Loaded);
@@ -581,7 +725,7 @@ void tst_Templates::saveAction()
 
     QVERIFY(QDir().mkdir(TemplateFilePath(4, dir.path())));
     state = TemplateFileState::Absent;
-    shown = texts(boxesDuring([&] { saved = SaveTemplateAction(4, document, &state, dir.path()); }));
+    shown = texts(boxesDuring([&] { saved = SaveTemplateAction(4, document, &state, nullptr, dir.path()); }));
     QVERIFY(!saved);
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().startsWith(u"Impossible de créer le fichier \""_s + TemplateFilePath(4, dir.path())),

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
@@ -794,7 +795,8 @@ void TForm1::showEvent(QShowEvent *event)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    if (!m_shutDown)
+        FormClose();
     event->accept();
 }
 
@@ -887,7 +889,8 @@ void TForm1::copy(Page &page)
 
 void TForm1::save(Page &page)
 {
-    SaveTemplateAction(page.number, *templateDocument(page), &page.templateState, m_templateDirectory);
+    SaveTemplateAction(page.number, *templateDocument(page), &page.templateState, &page.templateBaseline,
+                       m_templateDirectory);
 }
 
 // Start-up and shutdown.
@@ -936,6 +939,7 @@ void TForm1::FormShow()
         const TemplateLoadResult loaded =
             LoadTemplateFile(page.number, templateDocument(page), m_templateDirectory);
         page.templateState = loaded.state;
+        page.templateBaseline = loaded.baseline;
         if (!loaded) {
             // The pages after it stay NotReached: shutdown leaves their files
             // alone. The page last previewed stays on show.
@@ -981,36 +985,85 @@ void TForm1::placeOnFirstShow()
     centreWindow(this);
 }
 
-// Every step is tried, so that a settings file that cannot be written does
-// not cost the templates, and the failures are shown together.
 void TForm1::FormClose()
 {
+    if (const QStringList errors = shutdown(); !errors.isEmpty())
+        ShowInfo(u"FormClose >"_s + errors.join(u"\r\n"_s));
+}
+
+// Every step is tried, so that a settings file that cannot be written does
+// not cost the templates, and the failures are given together, each once.
+QStringList TForm1::shutdown()
+{
+    m_shutDown = true;
     QStringList errors;
     const auto check = [&errors](const Outcome &outcome) {
         if (!outcome && !errors.contains(outcome.errorMessage))
             errors.append(outcome.errorMessage);
     };
     check(SaveWindowGeometry(this, m_settingsFile));
-    for (Page &page : m_pages) {
-        if (!mayWriteBackTemplate(page.templateState, page.number, m_templateDirectory)) {
-            // The file stays as it is; what the user typed there is not lost.
-            if (!templateDocument(page)->isEmpty()) {
-                errors.append(KeepUnsavedTemplateAtClose(page.number, PageControl1->tabText(page.number - 1),
-                                                         page.templateState, *templateDocument(page),
-                                                         m_templateDirectory));
-            }
-            continue;
-        }
-        const Outcome saved = SaveTemplateFile(page.number, *templateDocument(page), m_templateDirectory);
-        if (saved)
-            page.templateState = TemplateFileState::Loaded;
-        check(saved);
-    }
+    errors.append(keepTemplates());
     for (const Page &page : m_pages)
         check(WriteSettingInteger(u"OPTIONS"_s, pageKey(page), editorWidth(page), m_settingsFile));
     check(WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, PageControl1->currentIndex(), m_settingsFile));
-    if (!errors.isEmpty())
-        ShowInfo(u"FormClose >"_s + errors.join(u"\r\n"_s));
+    return errors;
+}
+
+// The templates, as the run ends: each one the user changed goes into its
+// file; what cannot go there is kept in a file of its own, and the line
+// given for it says where.
+QStringList TForm1::keepTemplates()
+{
+    QStringList lines;
+    for (Page &page : m_pages) {
+        const QTextDocument &document = *templateDocument(page);
+        const QString title = PageControl1->tabText(page.number - 1);
+        if (!mayWriteBackTemplate(page.templateState, page.number, m_templateDirectory)) {
+            // The file stays as it is; what the user typed there is not lost.
+            if (!document.isEmpty()) {
+                lines.append(KeepUnsavedTemplateAtClose(page.number, title, page.templateState, document,
+                                                        m_templateDirectory));
+            }
+            continue;
+        }
+        // A template as its file gave it is not written back: the file keeps
+        // what the editor does not carry, and another copy of the program
+        // may have saved it since.
+        if (page.templateState == TemplateFileState::Loaded && !templateChanged(document, page.templateBaseline)
+            && QFileInfo::exists(TemplateFilePath(page.number, m_templateDirectory))) {
+            continue;
+        }
+        const Outcome saved = SaveTemplateFile(page.number, document, m_templateDirectory, &page.templateBaseline);
+        if (saved) {
+            page.templateState = TemplateFileState::Loaded;
+        } else if (document.isEmpty()) {
+            if (!lines.contains(saved.errorMessage))
+                lines.append(saved.errorMessage);
+        } else {
+            lines.append(KeepTemplateNotSavedAtClose(page.number, title, saved.errorMessage, document,
+                                                     m_templateDirectory));
+        }
+    }
+    return lines;
+}
+
+void TForm1::endSession()
+{
+    if (!m_shutDown) {
+        for (const QString &error : shutdown())
+            qWarning("%s", qUtf8Printable(u"FormClose >"_s + error));
+    }
+    // Every loop ends, a box's as well.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::keepTemplatesAtDisplayLoss()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    for (const QString &error : keepTemplates())
+        qWarning("%s", qUtf8Printable(u"FormClose >"_s + error));
 }
 
 // Page commands.

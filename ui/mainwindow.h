@@ -62,8 +62,10 @@ public:
         QAction *save = nullptr;                       // SaveN
         // A double-click on the preview asks "Fermer ?" before closing.
         bool confirmClose = true;
-        // Whether shutdown may write the editor back into the template file.
+        // Whether shutdown may write the editor back into the template file,
+        // and what the file held when the editor last matched it.
         fusato::TemplateFileState templateState = fusato::TemplateFileState::NotReached;
+        fusato::TemplateBaseline templateBaseline;
 
         // Until the controls are made: the template and the preview, whether
         // the preview was selected whole to be copied, and the template
@@ -84,6 +86,15 @@ public:
     void setTemplateDirectory(const QString &directory) { m_templateDirectory = directory; }
     // The settings file; empty for the one beside the executable.
     QString settingsFile() const { return m_settingsFile; }
+
+    // The system ends the program (a logout, a shutdown): the shutdown runs
+    // as at a close, unless it has run, and the program ends. Nobody is left
+    // to answer a box: what failed goes to standard error.
+    void endSession();
+    // The display is gone and the program is about to end without its
+    // shutdown: the templates are kept as at a close, without a word on
+    // screen, what failed going to standard error.
+    void keepTemplatesAtDisplayLoss();
 
     // Brings the actions' enabled and checked states up to date with the
     // focused control; runs whenever the program falls idle.
@@ -210,6 +221,9 @@ private:
     void insertField(Page &page, bool optional);
     void rename(Page &page);
 
+    QStringList shutdown();
+    QStringList keepTemplates();
+
     void showFirstPage(Page *page, bool focusPreview);
     void placeOnFirstShow();
 
@@ -223,6 +237,7 @@ private:
     bool m_clipboardKnown = false;
     bool m_updatePending = false;
     bool m_shown = false;
+    bool m_shutDown = false; // the shutdown's saves have run
     bool m_pagesBuiltWhenShown = false; // from the end of FormShow
     QWidget *m_beforePagesInTabOrder = nullptr;
 };

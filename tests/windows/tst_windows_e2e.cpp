@@ -75,6 +75,52 @@ static bool typeCtrlQ(HWND window)
     return SendInput(4, keys, sizeof(INPUT)) == 4;
 }
 
+static INPUT key(WORD virtualKey, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+// Ctrl with a key, into the window on the foreground.
+static bool typeWithCtrl(WORD virtualKey)
+{
+    INPUT keys[4] = {key(VK_CONTROL, false), key(virtualKey, false), key(virtualKey, true), key(VK_CONTROL, true)};
+    return SendInput(4, keys, sizeof(INPUT)) == 4;
+}
+
+// Text typed as a keyboard of any layout types it.
+static bool typeText(const QString &text)
+{
+    QList<INPUT> keys;
+    for (const QChar c : text) {
+        for (const bool up : {false, true}) {
+            INPUT input = {};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = c.unicode();
+            input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+            keys.append(input);
+        }
+    }
+    return SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT)) == UINT(keys.size());
+}
+
+// A click of the left button at a point of the window's inside.
+static bool clickAt(HWND window, QPoint position)
+{
+    POINT point{position.x(), position.y()};
+    if (!ClientToScreen(window, &point) || !SetCursorPos(point.x, point.y))
+        return false;
+    INPUT clicks[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        clicks[i].type = INPUT_MOUSE;
+        clicks[i].mi.dwFlags = i == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    return SendInput(2, clicks, sizeof(INPUT)) == 2;
+}
+
 class tst_WindowsE2e : public QObject
 {
     Q_OBJECT
@@ -86,6 +132,8 @@ private Q_SLOTS:
     void copyQuitAndRestart();
     void gatewayCommandLine_data();
     void gatewayCommandLine();
+    // Last: it ends the session's programs.
+    void logoffKeepsTypedText();
 
 private:
     QString programFile(const QString &name) const { return m_dir.filePath(name); }
@@ -122,7 +170,7 @@ void tst_WindowsE2e::initTestCase()
 
 void tst_WindowsE2e::init()
 {
-    const QStringList state = m_dir.entryList({u"fusato.INI"_s, u"fusato_*.rtf"_s}, QDir::Files);
+    const QStringList state = m_dir.entryList({u"fusato.INI"_s, u"fusato_*.rtf"_s, u"fusato_*.rtf.bak"_s}, QDir::Files);
     for (const QString &file : state)
         QVERIFY(m_dir.remove(file));
 }
@@ -260,6 +308,38 @@ void tst_WindowsE2e::gatewayCommandLine()
     QVERIFY(writeTemplate(1, "{\\rtf1\\ansi [\\'a30#][\\'a31#][\\'a32#][\\'a33#]\\par}"));
     QVERIFY(start(arguments));
     QVERIFY(waitForLetter(letter));
+}
+
+// A logoff or a shutdown with text typed into a template: Windows asks
+// every program to end its session, and the program keeps what was typed
+// as a close does, the template it replaces kept beside it.
+void tst_WindowsE2e::logoffKeepsTypedText()
+{
+    QVERIFY(writeTemplate(1, kConsultation));
+    QVERIFY(start(u"\"M.;DUPONT;Jean\""_s));
+    QVERIFY(waitForLetter(u"Consultation de M. DUPONT Jean"_s));
+
+    // Page 1's template fills the page left of its preview, after the
+    // 161-pixel field list.
+    SetForegroundWindow(m_window);
+    QVERIFY(waitFor([this] { return GetForegroundWindow() == m_window; }, 10000));
+    RECT inside = {};
+    QVERIFY(GetClientRect(m_window, &inside));
+    QVERIFY(clickAt(m_window, QPoint(161 + 100, (inside.bottom - inside.top) / 2)));
+    QVERIFY(typeWithCtrl(VK_END));
+    QVERIFY(typeText(u" ajouté"_s));
+    // Copied whole, it shows that the program has every key.
+    QVERIFY(typeWithCtrl('A'));
+    QVERIFY(typeWithCtrl('C'));
+    QVERIFY(waitForLetter(u"Consultation de £0# £1# £2# ajouté"_s));
+
+    // The test itself is a console program: it outlives the session's end.
+    SetConsoleCtrlHandler([](DWORD event) -> BOOL { return event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT; },
+                          TRUE);
+    QCOMPARE(QProcess::execute(u"wineboot.exe"_s, {u"--end-session"_s}), 0);
+    QVERIFY2(m_program.waitForFinished(120000), "the program outlived the session");
+    QCOMPARE(templateText(1), u"Consultation de £0# £1# £2# ajouté"_s);
+    QCOMPARE(readBytes(programFile(u"fusato_1.rtf.bak"_s)), kConsultation);
 }
 
 QTEST_GUILESS_MAIN(tst_WindowsE2e)

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // Everything that differs between platforms, so that the rest builds anywhere.
 namespace fusato::platform {
 
@@ -28,5 +32,20 @@ void registerClipboardFormats();
 // is rendered there and then, while what renders it still exists; when
 // another program keeps the clipboard busy, the outcome says so.
 Outcome keepClipboardAlive();
+
+// Calls endSession on the GUI thread, from its event loop, when the system
+// asks the program to end: on POSIX at SIGTERM and SIGHUP (a logout, a
+// shutdown, a closed terminal), which would otherwise end it on the spot
+// with nothing saved. A signal ignored at start stays ignored. On Windows a
+// session's end closes the window as the user would: nothing is installed.
+// The watch lasts as long as context.
+void onSessionEnd(QObject *context, std::function<void()> endSession);
+
+// Calls keep when the program loses its display and is about to be ended
+// without its shutdown: on X11 when the connection to the X server breaks,
+// which Qt reports from the GUI thread and then ends the program with no
+// more ado. keep runs there, once, while context lives, before the end; it
+// may show nothing. Elsewhere nothing is installed.
+void onDisplayLost(QObject *context, std::function<void()> keep);
 
 } // namespace fusato::platform

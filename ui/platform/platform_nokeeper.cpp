@@ -9,3 +9,12 @@ Outcome keepClipboardAlive()
 }
 
 } // namespace fusato::platform
+
+namespace fusato::platform {
+
+// No display server whose loss Qt reports.
+void onDisplayLost(QObject *, std::function<void()>)
+{
+}
+
+} // namespace fusato::platform

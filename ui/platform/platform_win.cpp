@@ -148,4 +148,15 @@ Outcome keepClipboardAlive()
     return {};
 }
 
+// A logoff or shutdown reaches the window as a close (Qt's commitDataRequest
+// closes every window), which runs the shutdown; the display never goes
+// away under a running program.
+void onSessionEnd(QObject *, std::function<void()>)
+{
+}
+
+void onDisplayLost(QObject *, std::function<void()>)
+{
+}
+
 } // namespace fusato::platform

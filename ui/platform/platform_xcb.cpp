@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QThread>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -20,6 +21,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -151,6 +154,34 @@ Outcome keepClipboardAlive()
     if (!handOver(connection, selection, owner, keeper, packMimeData(*data)))
         return {keeperFailedMessage(keeper)};
     return {};
+}
+
+// Qt's xcb plugin has no hook for a broken connection: it reports it, "The
+// X11 connection broke", from the GUI thread (the event dispatcher, or
+// Xlib's I/O error handler), and calls exit() right after. The report is
+// the last moment at which everything the program holds is still whole.
+static QtMessageHandler s_nextHandler = nullptr;
+static QPointer<QObject> s_displayContext;
+static std::function<void()> s_keep;
+
+static void reportDisplayLoss(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (s_nextHandler)
+        s_nextHandler(type, context, message);
+    if (type != QtWarningMsg || !message.startsWith(u"The X11 connection broke"_s) || !s_keep)
+        return;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || !s_displayContext)
+        return;
+    const std::function<void()> keep = std::exchange(s_keep, nullptr);
+    keep();
+}
+
+void onDisplayLost(QObject *context, std::function<void()> keep)
+{
+    s_displayContext = context;
+    s_keep = std::move(keep);
+    s_nextHandler = qInstallMessageHandler(reportDisplayLoss);
 }
 
 } // namespace fusato::platform
