@@ -147,21 +147,38 @@ const NativeList &nativeList(QTextListFormat::Style style)
     return kNativeLists[0];
 }
 
-int listStart(const QTextListFormat &format)
-{
-    return format.hasProperty(ListStart) ? format.intProperty(ListStart) : 1;
-}
-
-QString numberSuffix(const QTextListFormat &format)
-{
-    return format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : u"."_s;
-}
-
 // Whether browsers draw a numbered list's labels as they are: "1.", "a.".
 bool nativeLabels(const QTextListFormat &format)
 {
-    return !isNumberStyle(format.style()) || (format.numberPrefix().isEmpty() && numberSuffix(format) == u".");
+    return !isNumberStyle(format.style()) || (listNumberPrefix(format).isEmpty() && listNumberSuffix(format) == u".");
 }
+
+bool isBold(const QTextCharFormat &format)
+{
+    return format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold;
+}
+
+// The elements that say what a run's style says, for the web editors whose
+// paste filter keeps basic tags and drops every style. They stand inside
+// the run's span, each with a style that keeps its own look from adding to
+// the span's (a second underline, a second raise).
+struct SemanticElement
+{
+    QLatin1StringView tag;
+    QLatin1StringView neutral;
+    bool (*applies)(const QTextCharFormat &format);
+};
+constexpr SemanticElement kSemanticElements[] = {
+    {"b"_L1, {}, isBold},
+    {"i"_L1, {}, [](const QTextCharFormat &format) { return format.fontItalic(); }},
+    {"u"_L1, "text-decoration:none;"_L1,
+     [](const QTextCharFormat &format) { return rtfUnderline(format) != RtfUnderline::None; }},
+    {"s"_L1, "text-decoration:none;"_L1, [](const QTextCharFormat &format) { return format.fontStrikeOut(); }},
+    {"sup"_L1, "vertical-align:baseline; font-size:100%;"_L1,
+     [](const QTextCharFormat &format) { return format.verticalAlignment() == QTextCharFormat::AlignSuperScript; }},
+    {"sub"_L1, "vertical-align:baseline; font-size:100%;"_L1,
+     [](const QTextCharFormat &format) { return format.verticalAlignment() == QTextCharFormat::AlignSubScript; }},
+};
 
 class HtmlWriter
 {
@@ -218,7 +235,6 @@ QString HtmlWriter::write()
 
 void HtmlWriter::writeFrame(QTextFrame::iterator it)
 {
-    const bool root = it.parentFrame() == m_document.rootFrame();
     for (; !it.atEnd(); ++it) {
         if (const QTextFrame *frame = it.currentFrame()) {
             closeLists(0);
@@ -229,15 +245,8 @@ void HtmlWriter::writeFrame(QTextFrame::iterator it)
             continue;
         }
         const QTextBlock block = it.currentBlock();
-        if (!block.isValid())
-            continue;
-        // Qt's empty block before a table that opens the document is no paragraph.
-        QTextFrame::iterator next = it;
-        ++next;
-        if (root && block.position() == 0 && block.length() == 1 && !next.atEnd() && next.currentFrame()
-            && !block.blockFormat().boolProperty(KeptEmptyParagraph))
-            continue;
-        writeBlock(block);
+        if (block.isValid() && !isTableLeadIn(block))
+            writeBlock(block);
     }
 }
 
@@ -288,8 +297,7 @@ void HtmlWriter::writeListItem(const QTextBlock &block, const QTextList *list)
     QString style = blockStyle(block, indents, parentLeft);
     if (!nativeLabels(format)) {
         // A label that browsers do not draw ("1)", "(a)") is written out.
-        QString label = format.numberPrefix() + listNumberText(format.style(), listStart(format) + list->itemNumber(block))
-            + numberSuffix(format) + u' ';
+        QString label = listItemLabel(format, list->itemNumber(block)) + u' ';
         label.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
         style += u" list-style-type:'"_s + escaped(label) + u"';"_s;
     }
@@ -366,7 +374,7 @@ QString HtmlWriter::charStyle(const QTextCharFormat &format) const
     if (!vertical.isEmpty())
         points = points * 2 / 3;
     style += u" font-size:"_s + number(points) + u"pt;"_s + vertical;
-    if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold)
+    if (isBold(format))
         style += u" font-weight:bold;"_s;
     if (format.fontItalic())
         style += u" font-style:italic;"_s;
@@ -423,10 +431,11 @@ void HtmlWriter::writeRuns(const QTextBlock &block)
 {
     QString openLink;
     QString openStyle;
+    QString closeSemantics;
     bool spanOpen = false;
     const auto closeSpan = [&] {
         if (spanOpen)
-            m_out += u"</span>"_s;
+            m_out += closeSemantics + u"</span>"_s;
         spanOpen = false;
         openStyle.clear();
     };
@@ -468,6 +477,16 @@ void HtmlWriter::writeRuns(const QTextBlock &block)
         if (!spanOpen || style != openStyle) {
             closeSpan();
             m_out += u"<span style=\""_s + style + u"\">"_s;
+            closeSemantics.clear();
+            for (const SemanticElement &element : kSemanticElements) {
+                if (!element.applies(format))
+                    continue;
+                m_out += u'<' + element.tag;
+                if (!element.neutral.isEmpty())
+                    m_out += u" style=\""_s + element.neutral + u'"';
+                m_out += u'>';
+                closeSemantics.prepend(u"</"_s + element.tag + u'>');
+            }
             openStyle = style;
             spanOpen = true;
         }

@@ -129,9 +129,9 @@ QString listNumberText(QTextListFormat::Style style, int number)
 
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style)
 {
-    static const BulletGlyph kDisc{"Symbol"_L1, true, '\xB7', 0xF0B7};
-    static const BulletGlyph kCircle{"Courier New"_L1, false, 'o', u'o'};
-    static const BulletGlyph kSquare{"Wingdings"_L1, true, '\xA7', 0xF0A7};
+    static const BulletGlyph kDisc{"Symbol"_L1, true, '\xB7', 0xF0B7, u'\u2022'};
+    static const BulletGlyph kCircle{"Courier New"_L1, false, 'o', u'o', u'\u25E6'};
+    static const BulletGlyph kSquare{"Wingdings"_L1, true, '\xA7', 0xF0A7, u'\u25AA'};
     switch (style) {
     case QTextListFormat::ListCircle: return kCircle;
     case QTextListFormat::ListSquare: return kSquare;
