@@ -1,5 +1,7 @@
 #include "rtfvocabulary.h"
 
+#include "textmodel.h"
+
 using namespace Qt::StringLiterals;
 
 namespace fusato {
@@ -150,6 +152,48 @@ QTextListFormat::Style bulletStyleOf(QChar glyph)
     default:
         return QTextListFormat::ListDisc;
     }
+}
+
+namespace {
+
+// One row for each tab leader (TabLeader): its keyword and its line.
+struct TabLeaderRow
+{
+    TabLeader leader;
+    std::string_view keyword;
+    QLatin1StringView line;
+};
+
+constexpr TabLeaderRow kTabLeaders[] = {
+    {DotLeader, "\\tldot", "1px dotted"_L1},
+    {MiddleDotLeader, "\\tlmdot", "1px dotted"_L1},
+    {HyphenLeader, "\\tlhyph", "1px dashed"_L1},
+    {UnderlineLeader, "\\tlul", "1px solid"_L1},
+    {ThickLeader, "\\tlth", "2px solid"_L1},
+    {EqualsLeader, "\\tleq", "3px double"_L1},
+};
+
+const TabLeaderRow *tabLeaderRow(QChar leader)
+{
+    for (const TabLeaderRow &row : kTabLeaders) {
+        if (row.leader == leader.unicode())
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string_view tabLeaderKeyword(QChar leader)
+{
+    const TabLeaderRow *row = tabLeaderRow(leader);
+    return row ? row->keyword : std::string_view();
+}
+
+QLatin1StringView tabLeaderLine(QChar leader)
+{
+    const TabLeaderRow *row = tabLeaderRow(leader);
+    return row ? row->line : QLatin1StringView();
 }
 
 PictureSignature pictureSignature(QByteArrayView bytes)

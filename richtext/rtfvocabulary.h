@@ -92,6 +92,13 @@ const BulletGlyph &bulletGlyph(QTextListFormat::Style style);
 // The bullet style that a glyph stands for, from any of the usual fonts.
 QTextListFormat::Style bulletStyleOf(QChar glyph);
 
+// --- Tab leaders --------------------------------------------------------------
+
+// A leader's RTF keyword ("\\tldot") and the line that HTML draws for it
+// ("1px dotted"); empty for none.
+std::string_view tabLeaderKeyword(QChar leader);
+QLatin1StringView tabLeaderLine(QChar leader);
+
 // --- Picture signatures -----------------------------------------------------
 
 enum class PictureSignature { Unknown, Png, Jpeg, Wmf, PlaceableWmf, Emf, Bmp };

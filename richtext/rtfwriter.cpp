@@ -388,20 +388,7 @@ constexpr std::string_view kUnderlines[] = {
     "\\ulthldash"sv, "\\ulhwave"sv, "\\ululdbwave"sv,
 };
 
-// The keywords of tab leaders and tab kinds.
-static std::string_view leaderKeyword(QChar leader)
-{
-    switch (leader.unicode()) {
-    case DotLeader: return "\\tldot"sv;
-    case MiddleDotLeader: return "\\tlmdot"sv;
-    case HyphenLeader: return "\\tlhyph"sv;
-    case UnderlineLeader: return "\\tlul"sv;
-    case ThickLeader: return "\\tlth"sv;
-    case EqualsLeader: return "\\tleq"sv;
-    default: return {};
-    }
-}
-
+// The keywords of tab kinds.
 static std::string_view tabKeyword(QTextOption::TabType type)
 {
     switch (type) {
@@ -1052,7 +1039,7 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         out.put(tabKeyword(tabs.at(i).type));
         if (i < leaders.size())
-            out.put(leaderKeyword(leaders.at(i)));
+            out.put(tabLeaderKeyword(leaders.at(i)));
         out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
     }
 

@@ -121,6 +121,10 @@ QString listItemLabel(const QTextListFormat &format, int item);
 // document, which is no paragraph of the text.
 bool isTableLeadIn(const QTextBlock &block);
 
+// RTF's tab stops where a paragraph sets none: every half inch from the
+// margin (\deftab when a file gives none).
+inline constexpr int kDefaultTabStop = 720; // twips
+
 // Tab leaders, as TabLeaders spells them.
 enum TabLeader : char16_t {
     NoLeader = u' ', DotLeader = u'.', MiddleDotLeader = u'm', HyphenLeader = u'-',
