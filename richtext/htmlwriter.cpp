@@ -242,7 +242,7 @@ void layOutLine(const QString &text, int begin, int end, qreal start, const std:
     if (segments.size() < 2)
         return;
     const auto openBox = [&](size_t i) -> QString {
-        return u"<span style=\"display:inline-flex; align-items:baseline; white-space:pre; min-width:"_s
+        return u"<span style=\"display:inline-flex; align-items:baseline; white-space:pre; text-indent:0; min-width:"_s
                + number(segments[i + 1].stop - segments[i].stop) + u"px;\"><span>"_s;
     };
     cuts.push_back({begin, false, openBox(0)});
