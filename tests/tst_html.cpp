@@ -82,13 +82,13 @@ static QByteArray tabbedLetter()
 {
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22\r\n"
            "\\pard\\tqr\\tldot\\tx7200 Consultation\\tab 25.00\\par\r\n"
-           "\\pard\\tqc\\tx4320\\tqdec\\tx7200 Acte\\tab au milieu\\tab 1234.75\\par\r\n"
+           "\\pard\\tqc\\tx4320\\tqdec\\tx7200 Acte\\tab centr\\'e9\\tab 1234.75\\par\r\n"
            "\\pard\\tqdec\\tx7200 Forfait\\tab 99\\par\r\n"
            "\\pard\\li720\\tx2880 Retrait\\tab apr\\'e8s\\line Ligne deux\\tab suite\\par\r\n"
            "\\pard\\fi720\\tx2880 Alin\\'e9a\\tab colonne\\par\r\n"
            "\\pard\\tx1440 Sans\\tab arr\\'eat\\tab {\\i natif}\\par\r\n"
            "\\pard Nom\\tab {\\b DUPONT}\\par\r\n"
-           "\\pard\\tx1440\\tx2880 Un texte trop long pour sa colonne\\tab B\\par\r\n}";
+           "\\pard\\tx1440\\tx2880 Anticonstitutionnellement\\tab B\\par\r\n}";
 }
 
 // What a web editor's paste filter keeps of HTML: the basic elements,
@@ -346,7 +346,7 @@ void tst_Html::tabStops_data()
     QTest::addColumn<int>("position"); // pixels from the margin
 
     QTest::newRow("right tab") << u"25.00"_s << u"right"_s << 480;
-    QTest::newRow("centre tab") << u"au milieu"_s << u"centre"_s << 288;
+    QTest::newRow("centre tab") << u"centré"_s << u"centre"_s << 288;
     QTest::newRow("decimal tab, units") << u"1234"_s << u"right"_s << 480;
     QTest::newRow("decimal tab, decimals") << u".75"_s << u"left"_s << 480;
     QTest::newRow("decimal tab, no decimals") << u"99"_s << u"right"_s << 480;
@@ -378,7 +378,7 @@ void tst_Html::tabStops()
 void tst_Html::textLongerThanItsColumn()
 {
     const QJsonObject texts = m_tabs[u"texts"_s].toObject();
-    const QJsonObject longText = texts[u"Un texte trop long pour sa colonne"_s].toObject();
+    const QJsonObject longText = texts[u"Anticonstitutionnellement"_s].toObject();
     const QJsonObject next = texts[u"B"_s].toObject();
     QVERIFY(longText[u"right"_s].toInt() > 96);
     QVERIFY(next[u"left"_s].toInt() >= longText[u"right"_s].toInt());
@@ -392,7 +392,7 @@ void tst_Html::basicTagFilter_data()
     QTest::addColumn<QString>("lines");
     QTest::addColumn<QString>("raised");
 
-    QTest::newRow("plain") << u"Interligne et espace après"_s << false << false << QString() << u"baseline"_s;
+    QTest::newRow("plain") << u"romain"_s << false << false << QString() << u"baseline"_s;
     QTest::newRow("bold") << u"gras"_s << true << false << QString() << u"baseline"_s;
     QTest::newRow("italic") << u"italique"_s << false << true << QString() << u"baseline"_s;
     QTest::newRow("underline") << u"souligné"_s << false << false << u"underline"_s << u"baseline"_s;

@@ -1,7 +1,7 @@
 // Gathers what Chromium computed: for each list item and paragraph, its
 // label (from its list's start and its place, in the list style it draws),
 // level and place; for each run of text, its font; for each cell, its
-// borders; for each picture, what it decoded; for each text, where it
+// borders; for each picture, what it decoded; for each word, where it
 // stands and how it shows, whatever element shows it. The report goes in a
 // <pre>.
 function counterText(n, type) {
@@ -53,11 +53,7 @@ for (const image of document.querySelectorAll('img'))
 report.texts = {};
 const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
 for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-  const text = node.textContent.trim();
-  if (!text || node.parentElement.closest('script')) continue;
-  const range = document.createRange();
-  range.selectNodeContents(node);
-  const rect = range.getBoundingClientRect();
+  if (node.parentElement.closest('script')) continue;
   const style = getComputedStyle(node.parentElement);
   // Lines and raising come from any element around the text.
   const lines = new Set();
@@ -67,9 +63,15 @@ for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     for (const line of upStyle.textDecorationLine.split(' ')) if (line != 'none') lines.add(line);
     if (raised == 'baseline' && (upStyle.verticalAlign == 'super' || upStyle.verticalAlign == 'sub')) raised = upStyle.verticalAlign;
   }
-  report.texts[text] = { left: Math.round(rect.left - body), right: Math.round(rect.right - body),
-                         bold: parseInt(style.fontWeight) >= 600, italic: style.fontStyle == 'italic',
-                         lines: Array.from(lines).sort().join(' '), raised: raised };
+  for (const word of node.textContent.matchAll(/\S+/g)) {
+    const range = document.createRange();
+    range.setStart(node, word.index);
+    range.setEnd(node, word.index + word[0].length);
+    const rect = range.getBoundingClientRect();
+    report.texts[word[0]] = { left: Math.round(rect.left - body), right: Math.round(rect.right - body),
+                              bold: parseInt(style.fontWeight) >= 600, italic: style.fontStyle == 'italic',
+                              lines: Array.from(lines).sort().join(' '), raised: raised };
+  }
 }
 const pre = document.createElement('pre');
 pre.id = 'report';
