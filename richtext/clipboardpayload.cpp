@@ -3,10 +3,15 @@
 #include "htmlwriter.h"
 #include "richtextio.h"
 #include "rtfwriter.h"
+#include "textmodel.h"
 
+#include <QHash>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 
 #include <optional>
 
@@ -14,22 +19,97 @@ using namespace Qt::StringLiterals;
 
 namespace fusato {
 
-// Table cells are paragraphs too.
-QString clipboardPlainText(const QTextDocument &document)
+namespace {
+
+// The letter as text for a plain text field: one line per paragraph and per
+// line break; list items with their label as LibreOffice's text export
+// writes them, four blanks a level, then the label and a blank (a tab would
+// not survive every web form); a table row on one line, its cells separated
+// by tabs, as spreadsheets and forms take them, and within a cell its
+// paragraphs separated by blanks.
+class PlainTextWriter
 {
-    QString text;
-    text.reserve(document.characterCount());
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
-            text += u'\n';
-        for (const QChar c : block.text()) {
-            if (c == QChar::LineSeparator)
-                text += u'\n';
-            else if (c != QChar::ObjectReplacementCharacter)
-                text += c;
+public:
+    explicit PlainTextWriter(const QTextDocument &document) { m_out.reserve(document.characterCount()); }
+
+    QString write(const QTextDocument &document)
+    {
+        writeFrame(document.rootFrame()->begin());
+        return std::move(m_out);
+    }
+
+private:
+    void writeFrame(QTextFrame::iterator it)
+    {
+        for (; !it.atEnd(); ++it) {
+            if (const QTextFrame *frame = it.currentFrame()) {
+                if (const auto *table = qobject_cast<const QTextTable *>(frame))
+                    writeTable(table);
+                else
+                    writeFrame(frame->begin());
+            } else if (const QTextBlock block = it.currentBlock(); block.isValid() && !isTableLeadIn(block)) {
+                startLine();
+                writeBlock(block);
+            }
         }
     }
-    return text;
+
+    void writeTable(const QTextTable *table)
+    {
+        for (int row = 0; row < table->rows(); ++row) {
+            startLine();
+            const QChar outerBreak = m_break;
+            m_break = u' ';
+            // A cell that spans columns leaves their fields empty, so that
+            // the next cells stay in their columns.
+            for (int column = 0; column < table->columns(); ++column) {
+                if (column > 0)
+                    m_out += u'\t';
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() == row && cell.column() == column) {
+                    m_lineStarted = false;
+                    writeFrame(cell.begin());
+                }
+            }
+            m_break = outerBreak;
+            m_lineStarted = true;
+        }
+    }
+
+    void writeBlock(const QTextBlock &block)
+    {
+        if (const QTextList *list = block.textList()) {
+            const QTextListFormat format = list->format();
+            m_out += QString(4 * (format.intProperty(ListLevel) + 1), u' ');
+            m_out += listItemLabel(format, m_items[list]++);
+            m_out += u' ';
+        }
+        for (const QChar c : block.text()) {
+            if (c == QChar::LineSeparator)
+                m_out += m_break;
+            else if (c != QChar::ObjectReplacementCharacter)
+                m_out += c;
+        }
+    }
+
+    void startLine()
+    {
+        if (m_lineStarted)
+            m_out += m_break;
+        m_lineStarted = true;
+    }
+
+    QString m_out;
+    QChar m_break = u'\n'; // between paragraphs: a blank within a table cell
+    bool m_lineStarted = false;
+    QHash<const QTextList *, int> m_items; // items written, by list
+};
+
+} // namespace
+
+QString clipboardPlainText(const QTextDocument &document)
+{
+    return PlainTextWriter(document).write(document);
 }
 
 namespace {

@@ -8,7 +8,8 @@ class QTextDocument;
 namespace fusato {
 
 // The clipboard's plain text for a document: one line per paragraph and per
-// line break, pictures and hidden text left out.
+// line break, list items with their labels, one line per table row with its
+// cells separated by tabs; pictures and hidden text left out.
 QString clipboardPlainText(const QTextDocument &document);
 
 // The clipboard's content for a whole document: "text/rtf" (writeRtf), HTML

@@ -147,20 +147,148 @@ const NativeList &nativeList(QTextListFormat::Style style)
     return kNativeLists[0];
 }
 
-int listStart(const QTextListFormat &format)
-{
-    return format.hasProperty(ListStart) ? format.intProperty(ListStart) : 1;
-}
-
-QString numberSuffix(const QTextListFormat &format)
-{
-    return format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix() : u"."_s;
-}
-
 // Whether browsers draw a numbered list's labels as they are: "1.", "a.".
 bool nativeLabels(const QTextListFormat &format)
 {
-    return !isNumberStyle(format.style()) || (format.numberPrefix().isEmpty() && numberSuffix(format) == u".");
+    return !isNumberStyle(format.style()) || (listNumberPrefix(format).isEmpty() && listNumberSuffix(format) == u".");
+}
+
+bool isBold(const QTextCharFormat &format)
+{
+    return format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold;
+}
+
+// The elements that say what a run's style says, for the web editors whose
+// paste filter keeps basic tags and drops every style. They stand inside
+// the run's span, each with a style that keeps its own look from adding to
+// the span's (a second underline, a second raise).
+struct SemanticElement
+{
+    QLatin1StringView tag;
+    QLatin1StringView neutral;
+    bool (*applies)(const QTextCharFormat &format);
+};
+constexpr SemanticElement kSemanticElements[] = {
+    {"b"_L1, {}, isBold},
+    {"i"_L1, {}, [](const QTextCharFormat &format) { return format.fontItalic(); }},
+    {"u"_L1, "text-decoration:none;"_L1,
+     [](const QTextCharFormat &format) { return rtfUnderline(format) != RtfUnderline::None; }},
+    {"s"_L1, "text-decoration:none;"_L1, [](const QTextCharFormat &format) { return format.fontStrikeOut(); }},
+    {"sup"_L1, "vertical-align:baseline; font-size:100%;"_L1,
+     [](const QTextCharFormat &format) { return format.verticalAlignment() == QTextCharFormat::AlignSuperScript; }},
+    {"sub"_L1, "vertical-align:baseline; font-size:100%;"_L1,
+     [](const QTextCharFormat &format) { return format.verticalAlignment() == QTextCharFormat::AlignSubScript; }},
+};
+
+// Markup that lays a line out on its tab stops, at an offset of its block's
+// text: before the character there, or in place of the tab there.
+struct TabCut
+{
+    int offset;
+    bool replacesTab;
+    QString markup;
+};
+
+// A line's text between two tabs, and the stop that the tab before it
+// reaches (the line's start for the first).
+struct TabSegment
+{
+    int begin;
+    int end;
+    qreal stop; // pixels from the margin
+    QTextOption::TabType type;
+    QChar delimiter;
+    QChar leader;
+};
+
+// Where a segment's text leaves its stop: the text before it hangs to the
+// left of the stop, the rest runs on to its right.
+int hangEnd(const QString &text, const TabSegment &segment)
+{
+    switch (segment.type) {
+    case QTextOption::LeftTab:
+        return segment.begin;
+    case QTextOption::DelimiterTab: {
+        const qsizetype found = text.indexOf(segment.delimiter.isNull() ? QChar(u'.') : segment.delimiter, segment.begin);
+        return found >= 0 && found < segment.end ? int(found) : segment.end; // none: as on a right tab
+    }
+    default:
+        return segment.end;
+    }
+}
+
+// A line on its tab stops, as browsers have none: the line is cut into
+// boxes from one stop to the next, each at least as wide as the gap (it
+// grows, pushing the rest on, rather than overlap when its text is longer).
+// In the box from one stop to the next goes the text that runs on from the
+// first, a filler drawing the leader, and the text that hangs before the
+// second. The text after the last stop that runs on is left in the line,
+// to wrap as it will. Tabs beyond the stops keep the browser's own, every
+// half inch as RTF's.
+void layOutLine(const QString &text, int begin, int end, qreal start, const std::vector<TabSegment> &stops,
+                std::vector<TabCut> &cuts)
+{
+    std::vector<TabSegment> segments{{begin, end, start, QTextOption::LeftTab, {}, {}}};
+    for (qsizetype tab = text.indexOf(u'\t', begin); tab >= 0 && tab < end; tab = text.indexOf(u'\t', tab + 1)) {
+        const qreal from = segments.back().stop;
+        const auto next = std::find_if(stops.cbegin(), stops.cend(), [&](const TabSegment &stop) {
+            return stop.stop > from + 0.5;
+        });
+        segments.back().end = int(tab);
+        if (next == stops.cend())
+            break;
+        segments.push_back({int(tab) + 1, end, next->stop, next->type, next->delimiter, next->leader});
+    }
+    if (segments.size() < 2)
+        return;
+    const auto openBox = [&](size_t i) -> QString {
+        return u"<span style=\"display:inline-flex; align-items:baseline; white-space:pre; text-indent:0; min-width:"_s
+               + number(segments[i + 1].stop - segments[i].stop) + u"px;\"><span>"_s;
+    };
+    cuts.push_back({begin, false, openBox(0)});
+    for (size_t i = 1; i < segments.size(); ++i) {
+        const TabSegment &segment = segments[i];
+        QString filler = u"</span><span style=\"flex:1 1 0;"_s;
+        if (const QLatin1StringView line = tabLeaderLine(segment.leader); !line.isEmpty())
+            filler += u" border-bottom:"_s + line + u';';
+        filler += u"\"></span>"_s;
+        filler += segment.type == QTextOption::CenterTab ? u"<span style=\"display:flex; justify-content:center; width:0;\">"_s
+                                                         : u"<span>"_s;
+        cuts.push_back({segment.begin - 1, true, filler});
+        QString close = u"</span></span>"_s;
+        if (i + 1 < segments.size())
+            close += openBox(i);
+        cuts.push_back({hangEnd(text, segment), false, close});
+    }
+}
+
+// The markup that lays a block's lines out on its tab stops, in order.
+std::vector<TabCut> tabLayout(const QTextBlock &block, const ParagraphIndents &indents)
+{
+    std::vector<TabCut> cuts;
+    const QTextBlockFormat format = block.blockFormat();
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    const QString text = block.text();
+    if (tabs.isEmpty() || !text.contains(u'\t'))
+        return cuts;
+    const QString leaders = format.stringProperty(TabLeaders);
+    std::vector<TabSegment> stops;
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        const QTextOption::Tab &tab = tabs.at(i);
+        stops.push_back({0, 0, tab.position, tab.type, tab.delimiter, i < leaders.size() ? leaders.at(i) : QChar()});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const TabSegment &a, const TabSegment &b) { return a.stop < b.stop; });
+    // A list item's first line starts with the others: its label hangs before it.
+    qreal start = twipsToPixels(indents.left + (block.textList() ? 0 : indents.firstLine));
+    for (int begin = 0; begin <= text.size();) {
+        qsizetype end = text.indexOf(QChar::LineSeparator, begin);
+        if (end < 0)
+            end = text.size();
+        layOutLine(text, begin, int(end), start, stops, cuts);
+        begin = int(end) + 1;
+        start = twipsToPixels(indents.left);
+    }
+    return cuts;
 }
 
 class HtmlWriter
@@ -190,7 +318,7 @@ private:
     void writeListItem(const QTextBlock &block, const QTextList *list);
     void closeLists(int level);
     void writeTable(const QTextTable *table);
-    void writeRuns(const QTextBlock &block);
+    void writeRuns(const QTextBlock &block, const std::vector<TabCut> &cuts);
 
     QString blockStyle(const QTextBlock &block, const ParagraphIndents &indents, int parentLeft) const;
     QString charStyle(const QTextCharFormat &format) const;
@@ -218,7 +346,6 @@ QString HtmlWriter::write()
 
 void HtmlWriter::writeFrame(QTextFrame::iterator it)
 {
-    const bool root = it.parentFrame() == m_document.rootFrame();
     for (; !it.atEnd(); ++it) {
         if (const QTextFrame *frame = it.currentFrame()) {
             closeLists(0);
@@ -229,15 +356,8 @@ void HtmlWriter::writeFrame(QTextFrame::iterator it)
             continue;
         }
         const QTextBlock block = it.currentBlock();
-        if (!block.isValid())
-            continue;
-        // Qt's empty block before a table that opens the document is no paragraph.
-        QTextFrame::iterator next = it;
-        ++next;
-        if (root && block.position() == 0 && block.length() == 1 && !next.atEnd() && next.currentFrame()
-            && !block.blockFormat().boolProperty(KeptEmptyParagraph))
-            continue;
-        writeBlock(block);
+        if (block.isValid() && !isTableLeadIn(block))
+            writeBlock(block);
     }
 }
 
@@ -250,7 +370,7 @@ void HtmlWriter::writeBlock(const QTextBlock &block)
     closeLists(0);
     const ParagraphIndents indents = shownIndents(block.blockFormat(), nullptr, m_document.indentWidth());
     m_out += u"<p style=\""_s + blockStyle(block, indents, 0) + u"\">"_s;
-    writeRuns(block);
+    writeRuns(block, tabLayout(block, indents));
     m_out += u"</p>"_s;
 }
 
@@ -288,13 +408,12 @@ void HtmlWriter::writeListItem(const QTextBlock &block, const QTextList *list)
     QString style = blockStyle(block, indents, parentLeft);
     if (!nativeLabels(format)) {
         // A label that browsers do not draw ("1)", "(a)") is written out.
-        QString label = format.numberPrefix() + listNumberText(format.style(), listStart(format) + list->itemNumber(block))
-            + numberSuffix(format) + u' ';
+        QString label = listItemLabel(format, list->itemNumber(block)) + u' ';
         label.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
         style += u" list-style-type:'"_s + escaped(label) + u"';"_s;
     }
     m_out += u"<li style=\""_s + style + u"\">"_s;
-    writeRuns(block);
+    writeRuns(block, tabLayout(block, indents));
     open.itemOpen = true;
 }
 
@@ -345,6 +464,8 @@ QString HtmlWriter::blockStyle(const QTextBlock &block, const ParagraphIndents &
     // Tabs and runs of blanks show as typed; an empty paragraph keeps the
     // height of its mark's font.
     style += u" white-space:pre-wrap;"_s;
+    if (block.text().contains(u'\t'))
+        style += u" tab-size:"_s + number(twipsToPixels(kDefaultTabStop)) + u"px;"_s;
     const QTextCharFormat mark = block.charFormat();
     style += u" font-size:"_s + number(pointSizeOf(mark, m_defaultPoints)) + u"pt;"_s;
     return style;
@@ -366,7 +487,7 @@ QString HtmlWriter::charStyle(const QTextCharFormat &format) const
     if (!vertical.isEmpty())
         points = points * 2 / 3;
     style += u" font-size:"_s + number(points) + u"pt;"_s + vertical;
-    if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold)
+    if (isBold(format))
         style += u" font-weight:bold;"_s;
     if (format.fontItalic())
         style += u" font-style:italic;"_s;
@@ -419,14 +540,15 @@ QString HtmlWriter::charStyle(const QTextCharFormat &format) const
     return style;
 }
 
-void HtmlWriter::writeRuns(const QTextBlock &block)
+void HtmlWriter::writeRuns(const QTextBlock &block, const std::vector<TabCut> &cuts)
 {
     QString openLink;
     QString openStyle;
+    QString closeSemantics;
     bool spanOpen = false;
     const auto closeSpan = [&] {
         if (spanOpen)
-            m_out += u"</span>"_s;
+            m_out += closeSemantics + u"</span>"_s;
         spanOpen = false;
         openStyle.clear();
     };
@@ -440,20 +562,58 @@ void HtmlWriter::writeRuns(const QTextBlock &block)
         if (!openLink.isEmpty())
             m_out += u"<a href=\""_s + escaped(openLink) + u"\">"_s;
     };
+    // A run of text, in its link and in a span of its format.
+    const auto appendRun = [&](const QTextCharFormat &format, const QString &style, QStringView text) {
+        setLink(format.isAnchor() ? format.anchorHref() : QString());
+        if (!spanOpen || style != openStyle) {
+            closeSpan();
+            m_out += u"<span style=\""_s + style + u"\">"_s;
+            closeSemantics.clear();
+            for (const SemanticElement &element : kSemanticElements) {
+                if (!element.applies(format))
+                    continue;
+                m_out += u'<' + element.tag;
+                if (!element.neutral.isEmpty())
+                    m_out += u" style=\""_s + element.neutral + u'"';
+                m_out += u'>';
+                closeSemantics.prepend(u"</"_s + element.tag + u'>');
+            }
+            openStyle = style;
+            spanOpen = true;
+        }
+        appendEscaped(m_out, text);
+    };
+    // The tab layout's markup stands outside the runs' spans and links.
+    size_t nextCut = 0;
+    const auto putCuts = [&](int offset) {
+        bool replaced = false;
+        for (; nextCut < cuts.size() && cuts[nextCut].offset <= offset; ++nextCut) {
+            closeSpan();
+            setLink(QString());
+            m_out += cuts[nextCut].markup;
+            replaced = replaced || cuts[nextCut].replacesTab;
+        }
+        return replaced;
+    };
     bool empty = true;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat format = fragment.charFormat();
-        if (format.objectType() == HiddenTextObject)
+        const int offset = fragment.position() - block.position();
+        const QString text = fragment.text();
+        if (format.objectType() == HiddenTextObject) {
+            putCuts(offset);
             continue;
-        setLink(format.isAnchor() ? format.anchorHref() : QString());
+        }
         if (format.isImageFormat()) {
-            closeSpan();
             const QTextImageFormat image = format.toImageFormat();
             const PictureData picture = pictureData(m_document, image);
-            for (const QChar c : fragment.text()) {
-                if (c != QChar::ObjectReplacementCharacter || !picture)
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                putCuts(offset + int(i));
+                if (text.at(i) != QChar::ObjectReplacementCharacter || !picture)
                     continue;
+                setLink(format.isAnchor() ? format.anchorHref() : QString());
+                closeSpan();
                 const QSizeF size = pictureDisplaySize(image, picture.pixelSize);
                 const QString type = picture.type == PictureData::Type::Jpeg ? u"image/jpeg"_s : u"image/png"_s;
                 m_out += u"<img src=\"data:"_s + type + u";base64,"_s + QString::fromLatin1(picture.bytes.toBase64())
@@ -465,20 +625,24 @@ void HtmlWriter::writeRuns(const QTextBlock &block)
             continue;
         }
         const QString style = charStyle(format);
-        if (!spanOpen || style != openStyle) {
-            closeSpan();
-            m_out += u"<span style=\""_s + style + u"\">"_s;
-            openStyle = style;
-            spanOpen = true;
+        for (int done = 0; done < text.size();) {
+            if (putCuts(offset + done)) {
+                ++done; // the tab itself
+                continue;
+            }
+            const int until = nextCut < cuts.size() ? qMin(int(text.size()), cuts[nextCut].offset - offset) : int(text.size());
+            appendRun(format, style, QStringView(text).sliced(done, until - done));
+            done = until;
         }
-        appendEscaped(m_out, fragment.text());
-        empty = empty && fragment.text().isEmpty();
+        empty = empty && text.isEmpty();
     }
+    putCuts(block.length());
     closeSpan();
     setLink(QString());
     if (empty)
         m_out += u"<br>"_s;
 }
+
 
 QString HtmlWriter::cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table) const
 {

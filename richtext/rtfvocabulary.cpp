@@ -1,5 +1,7 @@
 #include "rtfvocabulary.h"
 
+#include "textmodel.h"
+
 using namespace Qt::StringLiterals;
 
 namespace fusato {
@@ -129,9 +131,9 @@ QString listNumberText(QTextListFormat::Style style, int number)
 
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style)
 {
-    static const BulletGlyph kDisc{"Symbol"_L1, true, '\xB7', 0xF0B7};
-    static const BulletGlyph kCircle{"Courier New"_L1, false, 'o', u'o'};
-    static const BulletGlyph kSquare{"Wingdings"_L1, true, '\xA7', 0xF0A7};
+    static const BulletGlyph kDisc{"Symbol"_L1, true, '\xB7', 0xF0B7, u'\u2022'};
+    static const BulletGlyph kCircle{"Courier New"_L1, false, 'o', u'o', u'\u25E6'};
+    static const BulletGlyph kSquare{"Wingdings"_L1, true, '\xA7', 0xF0A7, u'\u25AA'};
     switch (style) {
     case QTextListFormat::ListCircle: return kCircle;
     case QTextListFormat::ListSquare: return kSquare;
@@ -150,6 +152,48 @@ QTextListFormat::Style bulletStyleOf(QChar glyph)
     default:
         return QTextListFormat::ListDisc;
     }
+}
+
+namespace {
+
+// One row for each tab leader (TabLeader): its keyword and its line.
+struct TabLeaderRow
+{
+    TabLeader leader;
+    std::string_view keyword;
+    QLatin1StringView line;
+};
+
+constexpr TabLeaderRow kTabLeaders[] = {
+    {DotLeader, "\\tldot", "1px dotted"_L1},
+    {MiddleDotLeader, "\\tlmdot", "1px dotted"_L1},
+    {HyphenLeader, "\\tlhyph", "1px dashed"_L1},
+    {UnderlineLeader, "\\tlul", "1px solid"_L1},
+    {ThickLeader, "\\tlth", "2px solid"_L1},
+    {EqualsLeader, "\\tleq", "3px double"_L1},
+};
+
+const TabLeaderRow *tabLeaderRow(QChar leader)
+{
+    for (const TabLeaderRow &row : kTabLeaders) {
+        if (row.leader == leader.unicode())
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string_view tabLeaderKeyword(QChar leader)
+{
+    const TabLeaderRow *row = tabLeaderRow(leader);
+    return row ? row->keyword : std::string_view();
+}
+
+QLatin1StringView tabLeaderLine(QChar leader)
+{
+    const TabLeaderRow *row = tabLeaderRow(leader);
+    return row ? row->line : QLatin1StringView();
 }
 
 PictureSignature pictureSignature(QByteArrayView bytes)

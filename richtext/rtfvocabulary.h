@@ -86,10 +86,18 @@ struct BulletGlyph
     bool symbolFont;     // \fcharset2: the byte is the glyph
     char byte;           // the glyph's byte in the font, as the rich edit control writes it
     char16_t codePoint;  // the same glyph as Word's list table writes it (\uN)
+    char16_t text;       // the bullet in plain text, as LibreOffice's text export writes it
 };
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style);
 // The bullet style that a glyph stands for, from any of the usual fonts.
 QTextListFormat::Style bulletStyleOf(QChar glyph);
+
+// --- Tab leaders --------------------------------------------------------------
+
+// A leader's RTF keyword ("\\tldot") and the line that HTML draws for it
+// ("1px dotted"); empty for none.
+std::string_view tabLeaderKeyword(QChar leader);
+QLatin1StringView tabLeaderLine(QChar leader);
 
 // --- Picture signatures -----------------------------------------------------
 

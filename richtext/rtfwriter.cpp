@@ -348,23 +348,6 @@ static bool isPictureGroup(const QByteArray &bytes)
     return false;
 }
 
-// The texts before and after a numbered list's number.
-static QString numberPrefix(const QTextListFormat &format)
-{
-    return withoutControls(format.numberPrefix());
-}
-
-static QString numberSuffix(const QTextListFormat &format)
-{
-    return format.hasProperty(QTextFormat::ListNumberSuffix) ? withoutControls(format.numberSuffix())
-                                                             : u"."_s;
-}
-
-static int listStart(const QTextListFormat &format)
-{
-    return format.hasProperty(ListStart) ? qBound(0, format.intProperty(ListStart), 32767) : 1;
-}
-
 // The styles the list table gives to the levels a list does not use, as
 // Word's defaults do: bullets and numbers each cycle through three forms.
 static QTextListFormat::Style defaultLevelStyle(bool bullets, int level)
@@ -405,20 +388,7 @@ constexpr std::string_view kUnderlines[] = {
     "\\ulthldash"sv, "\\ulhwave"sv, "\\ululdbwave"sv,
 };
 
-// The keywords of tab leaders and tab kinds.
-static std::string_view leaderKeyword(QChar leader)
-{
-    switch (leader.unicode()) {
-    case DotLeader: return "\\tldot"sv;
-    case MiddleDotLeader: return "\\tlmdot"sv;
-    case HyphenLeader: return "\\tlhyph"sv;
-    case UnderlineLeader: return "\\tlul"sv;
-    case ThickLeader: return "\\tlth"sv;
-    case EqualsLeader: return "\\tleq"sv;
-    default: return {};
-    }
-}
-
+// The keywords of tab kinds.
 static std::string_view tabKeyword(QTextOption::TabType type)
 {
     switch (type) {
@@ -1069,7 +1039,7 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         out.put(tabKeyword(tabs.at(i).type));
         if (i < leaders.size())
-            out.put(leaderKeyword(leaders.at(i)));
+            out.put(tabLeaderKeyword(leaders.at(i)));
         out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
     }
 
@@ -1124,14 +1094,12 @@ void RtfWriter::writeListLabel(const QTextList *list, int markFont)
         return;
     }
 
-    const QString prefix = numberPrefix(format);
-    const QString suffix = numberSuffix(format);
+    const QString prefix = listNumberPrefix(format);
+    const QString suffix = listNumberSuffix(format);
     const int number = listStart(format) + info.items - 1;
     m_body.put("{\\pntext\\f"sv, markFont);
     m_body.put(' ');
-    putEscaped(m_body, prefix, TextKind::Name);
-    putEscaped(m_body, listNumberText(style, number), TextKind::Name);
-    putEscaped(m_body, suffix, TextKind::Name);
+    putEscaped(m_body, listItemLabel(format, info.items - 1), TextKind::Name);
     m_body.put("\\tab}{\\*\\pn\\pnlvlbody\\pnf"sv, markFont);
     m_body.put("\\pnindent0\\pnstart"sv, number);
     m_body.put('\\');
@@ -1328,8 +1296,8 @@ void RtfWriter::writeLevel(ByteSink &out, const QTextListFormat &format, int lev
     } else {
         // \'NN counts the characters that follow; \'0L stands for the number.
         constexpr qsizetype kMaxAffix = 100;
-        const QString prefix = ownLevel ? numberPrefix(format).left(kMaxAffix) : QString();
-        const QString suffix = ownLevel ? numberSuffix(format).left(kMaxAffix) : u"."_s;
+        const QString prefix = ownLevel ? listNumberPrefix(format).left(kMaxAffix) : QString();
+        const QString suffix = ownLevel ? listNumberSuffix(format).left(kMaxAffix) : u"."_s;
         const qsizetype length = prefix.size() + 1 + suffix.size();
         char *p = out.room(8);
         *p++ = '\\';

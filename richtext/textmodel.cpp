@@ -1,6 +1,10 @@
 #include "textmodel.h"
 
+#include "rtfvocabulary.h"
+
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 
 #include <algorithm>
@@ -34,6 +38,38 @@ ParagraphIndents shownIndents(const QTextBlockFormat &format, const QTextList *l
         }
     }
     return indents;
+}
+
+int listStart(const QTextListFormat &format)
+{
+    return format.hasProperty(ListStart) ? qBound(0, format.intProperty(ListStart), 32767) : 1;
+}
+
+QString listNumberPrefix(const QTextListFormat &format)
+{
+    return withoutControls(format.numberPrefix());
+}
+
+QString listNumberSuffix(const QTextListFormat &format)
+{
+    return format.hasProperty(QTextFormat::ListNumberSuffix) ? withoutControls(format.numberSuffix())
+                                                             : QStringLiteral(".");
+}
+
+QString listItemLabel(const QTextListFormat &format, int item)
+{
+    const QTextListFormat::Style style = format.style();
+    if (!isNumberStyle(style))
+        return QString(QChar(bulletGlyph(style).text));
+    return listNumberPrefix(format) + listNumberText(style, listStart(format) + item) + listNumberSuffix(format);
+}
+
+bool isTableLeadIn(const QTextBlock &block)
+{
+    if (block.position() != 0 || block.length() != 1 || block.blockFormat().boolProperty(KeptEmptyParagraph))
+        return false;
+    const QList<QTextFrame *> frames = block.document()->rootFrame()->childFrames();
+    return !frames.isEmpty() && frames.constFirst()->firstPosition() == 1;
 }
 
 void setParagraphIndents(QTextBlockFormat &format, const ParagraphIndents &indents, bool inList)

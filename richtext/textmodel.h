@@ -52,6 +52,7 @@
 
 class QTextBlock;
 class QTextList;
+class QTextListFormat;
 
 namespace fusato {
 
@@ -105,6 +106,24 @@ enum CellSide { CellTop, CellLeft, CellBottom, CellRight };
 // none of its own (a table made by Qt's HTML reader), the table's around
 // every cell, in plain lines.
 std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table);
+
+// A list's numbering, as every writer shows it: its first number (ListStart,
+// bounded as RTF carries it) and the texts around each number, without
+// control characters.
+int listStart(const QTextListFormat &format);
+QString listNumberPrefix(const QTextListFormat &format);
+QString listNumberSuffix(const QTextListFormat &format);
+// The label of a list's item (0 for the first): "3.", "(IV)", "a)", or the
+// list's bullet as a character. The RTF, HTML and plain text all show this one.
+QString listItemLabel(const QTextListFormat &format, int item);
+
+// Whether a block is the empty one Qt puts before a table that opens the
+// document, which is no paragraph of the text.
+bool isTableLeadIn(const QTextBlock &block);
+
+// RTF's tab stops where a paragraph sets none: every half inch from the
+// margin (\deftab when a file gives none).
+inline constexpr int kDefaultTabStop = 720; // twips
 
 // Tab leaders, as TabLeaders spells them.
 enum TabLeader : char16_t {

@@ -1,7 +1,8 @@
 // The clipboard's HTML as web software receives it, drawn by a real browser
 // engine (Chromium, headless): lists with their numbers, levels and
 // spacing, paragraphs between them, raised text, fonts with their fallback,
-// tables with their borders or none, pictures.
+// tables with their borders or none, pictures, lines on their tab stops, and
+// the formats that a web editor's paste filter lets through.
 
 #include "clipboardpayload.h"
 #include "rtfreader.h"
@@ -67,11 +68,87 @@ static QByteArray letterTemplate()
            + "\\pard pause\\par\r\n" + item(3, 0, "six") + item(4, 0, "paren un") + item(5, 0, "lettre a")
            + "\\pard\\sl276\\slmult1\\sa200 Interligne et espace apr\\'e8s\\par\r\n"
            + "\\pard x{\\super exposant} y{\\sub indice} {\\f1 romain} {\\f2 machine}{\\v cach\\'e9}\\par\r\n"
+           + "\\pard {\\b gras} {\\i italique} {\\ul soulign\\'e9} {\\uldb double} {\\strike barr\\'e9} {\\b\\i\\ul\\super tout}\\par\r\n"
            + "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl sans bord\\cell rien\\cell\\row\r\n"
            + "\\trowd\\trgaph70\\clbrdrt" + black + "\\clbrdrl" + black + "\\clbrdrb" + black + "\\clbrdrr" + black
            + "\\cellx3000\\pard\\intbl bord noir\\cell\\row\r\n"
            + "\\pard logo {\\pict\\wmetafile8\\picwgoal900\\pichgoal600\r\n" + test::hexLines(wmf) + "} photo "
            + "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\r\n" + test::hexLines(pngBytes) + "}\\par\r\n}";
+}
+
+// Lines on tab stops, in 11 pt Arial: stops at 1 inch (1440 twips, 96
+// pixels), 2 inches and so on.
+static QByteArray tabbedLetter()
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs22\r\n"
+           "\\pard\\tqr\\tldot\\tx7200 Consultation\\tab 25.00\\par\r\n"
+           "\\pard\\tqc\\tx4320\\tqdec\\tx7200 Acte\\tab centr\\'e9\\tab 1234.75\\par\r\n"
+           "\\pard\\tqdec\\tx7200 Forfait\\tab 99\\par\r\n"
+           "\\pard\\li720\\tx2880 Retrait\\tab apr\\'e8s\\line Ligne deux\\tab suite\\par\r\n"
+           "\\pard\\fi720\\tx2880 Alin\\'e9a\\tab colonne\\par\r\n"
+           "\\pard\\tx1440 Sans\\tab arr\\'eat\\tab {\\i natif}\\par\r\n"
+           "\\pard Nom\\tab {\\b DUPONT}\\par\r\n"
+           "\\pard\\tx1440\\tx2880 Anticonstitutionnellement\\tab B\\par\r\n}";
+}
+
+// What a web editor's paste filter keeps of HTML: the basic elements,
+// without their attributes; the others go, and their text stays.
+static QString basicTagsOnly(const QString &html)
+{
+    static const QStringList kept = {u"b"_s, u"i"_s, u"u"_s, u"s"_s, u"strong"_s, u"em"_s, u"sup"_s, u"sub"_s, u"p"_s,
+                                     u"br"_s, u"ul"_s, u"ol"_s, u"li"_s, u"table"_s, u"tr"_s, u"td"_s};
+    static const QRegularExpression tag(uR"(<(/?)([A-Za-z][A-Za-z0-9]*)\b[^>]*>)"_s);
+    QString out;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch &match : tag.globalMatch(html)) {
+        out += html.mid(done, match.capturedStart() - done);
+        const QString name = match.captured(2).toLower();
+        if (kept.contains(name))
+            out += u'<' + match.captured(1) + name + u'>';
+        done = match.capturedEnd();
+    }
+    return out + html.mid(done);
+}
+
+static const QStringList kChromiumOptions = {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s,
+                                             u"--disable-quic"_s, u"--no-first-run"_s,
+                                             u"--disable-background-networking"_s,
+                                             u"--disable-component-update"_s, u"--disable-sync"_s};
+
+// Draws a page in Chromium and gives what probe.js reports of it, or why not.
+static QString probeInChromium(const QString &html, QJsonObject *report)
+{
+    const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+    if (chromium.isEmpty())
+        return u"Chromium is not on the PATH; scripts/install-deps --test installs it."_s;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return u"no temporary folder"_s;
+    const QString page = folder.filePath(u"page.html"_s);
+    QFile file(page);
+    QFile probe(QStringLiteral(FUSATO_TEST_DATA) + u"/html/probe.js"_s);
+    if (!file.open(QIODevice::WriteOnly) || !probe.open(QIODevice::ReadOnly))
+        return u"cannot write the page or read the probe"_s;
+    QString probed = html;
+    const qsizetype end = probed.lastIndexOf(u"</body>"_s);
+    probed.insert(end < 0 ? probed.size() : end, u"<script>"_s + QString::fromUtf8(probe.readAll()) + u"</script>"_s);
+    file.write(probed.toUtf8());
+    file.close();
+
+    QProcess browser;
+    browser.start(chromium, kChromiumOptions + QStringList{u"--user-data-dir="_s + folder.filePath(u"profile"_s),
+                                                           u"--dump-dom"_s, QUrl::fromLocalFile(page).toString()});
+    if (!browser.waitForFinished(120000))
+        return u"Chromium did not finish"_s;
+    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+    const QRegularExpressionMatch found = QRegularExpression(u"<pre id=\"report\">(.*)</pre>"_s).match(dom);
+    if (!found.hasMatch())
+        return QString::fromUtf8(browser.readAllStandardError());
+    QString json = found.captured(1);
+    json.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+    QJsonParseError error;
+    *report = QJsonDocument::fromJson(json.toUtf8(), &error).object();
+    return error.error == QJsonParseError::NoError ? QString() : error.errorString();
 }
 
 class tst_Html : public QObject
@@ -90,9 +167,16 @@ private Q_SLOTS:
     void tableBorders_data();
     void tableBorders();
     void pictures();
+    void tabStops_data();
+    void tabStops();
+    void textLongerThanItsColumn();
+    void basicTagFilter_data();
+    void basicTagFilter();
 
 private:
     QJsonObject m_report;
+    QJsonObject m_tabs;
+    QJsonObject m_filtered;
     QString m_html;
 };
 
@@ -102,45 +186,28 @@ void tst_Html::initTestCase()
     QVERIFY(readRtf(letterTemplate(), &document));
     const std::unique_ptr<QMimeData> payload(createClipboardPayload(document));
     m_html = payload->html();
+    QString problem = probeInChromium(m_html, &m_report);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    problem = probeInChromium(basicTagsOnly(m_html), &m_filtered);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
-    const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
-    QVERIFY2(!chromium.isEmpty(), "Chromium is not on the PATH; scripts/install-deps --test installs it.");
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString page = folder.filePath(u"letter.html"_s);
-    QFile file(page);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QFile probe(QStringLiteral(FUSATO_TEST_DATA) + u"/html/probe.js"_s);
-    QVERIFY(probe.open(QIODevice::ReadOnly));
-    QString probed = m_html;
-    probed.insert(probed.lastIndexOf(u"</body>"_s), u"<script>"_s + QString::fromUtf8(probe.readAll()) + u"</script>"_s);
-    file.write(probed.toUtf8());
-    file.close();
-
-    const QStringList common = {u"--headless"_s, u"--no-sandbox"_s, u"--disable-gpu"_s, u"--disable-quic"_s,
-                                u"--no-first-run"_s, u"--disable-background-networking"_s,
-                                u"--disable-component-update"_s, u"--disable-sync"_s,
-                                u"--user-data-dir="_s + folder.filePath(u"profile"_s)};
-    QProcess browser;
-    browser.start(chromium, common + QStringList{u"--dump-dom"_s, QUrl::fromLocalFile(page).toString()});
-    QVERIFY2(browser.waitForFinished(120000), "Chromium did not finish");
-    const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
-    const QRegularExpressionMatch report = QRegularExpression(u"<pre id=\"report\">(.*)</pre>"_s).match(dom);
-    QVERIFY2(report.hasMatch(), qPrintable(QString::fromUtf8(browser.readAllStandardError())));
-    QString json = report.captured(1);
-    json.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
-    QJsonParseError error;
-    m_report = QJsonDocument::fromJson(json.toUtf8(), &error).object();
-    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QTextDocument tabbed;
+    QVERIFY(readRtf(tabbedLetter(), &tabbed));
+    const std::unique_ptr<QMimeData> tabbedPayload(createClipboardPayload(tabbed));
+    problem = probeInChromium(tabbedPayload->html(), &m_tabs);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 
     // A picture of the letter beside the other tests' pictures, for review.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
     const QString letter = folder.filePath(u"letter-only.html"_s);
     QFile plain(letter);
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write(m_html.toUtf8());
     plain.close();
     QProcess shot;
-    shot.start(chromium, common + QStringList{u"--window-size=800,600"_s,
+    shot.start(QStandardPaths::findExecutable(u"chromium"_s),
+               kChromiumOptions + QStringList{u"--user-data-dir="_s + folder.filePath(u"profile"_s), u"--window-size=800,600"_s,
                                               u"--screenshot="_s + QDir(QCoreApplication::applicationDirPath()).filePath(u"html-paste.png"_s),
                                               QUrl::fromLocalFile(letter).toString()});
     shot.waitForFinished(120000);
@@ -270,6 +337,91 @@ void tst_Html::pictures()
         QCOMPARE(image[u"width"_s].toInt(), expected[i].width);
         QCOMPARE(image[u"height"_s].toInt(), expected[i].height);
     }
+}
+
+void tst_Html::tabStops_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edge");
+    QTest::addColumn<int>("position"); // pixels from the margin
+
+    QTest::newRow("right tab") << u"25.00"_s << u"right"_s << 480;
+    QTest::newRow("centre tab") << u"centré"_s << u"centre"_s << 288;
+    QTest::newRow("decimal tab, units") << u"1234"_s << u"right"_s << 480;
+    QTest::newRow("decimal tab, decimals") << u".75"_s << u"left"_s << 480;
+    QTest::newRow("decimal tab, no decimals") << u"99"_s << u"right"_s << 480;
+    // Stops count from the margin, not from the paragraph's indent.
+    QTest::newRow("indented paragraph") << u"après"_s << u"left"_s << 192;
+    QTest::newRow("after a line break") << u"suite"_s << u"left"_s << 192;
+    QTest::newRow("first-line indent") << u"Alinéa"_s << u"left"_s << 48;
+    QTest::newRow("after a first-line indent") << u"colonne"_s << u"left"_s << 192;
+    QTest::newRow("left tab") << u"arrêt"_s << u"left"_s << 96;
+    // Beyond the paragraph's stops, and without any: every half inch.
+    QTest::newRow("beyond the stops") << u"natif"_s << u"left"_s << 144;
+    QTest::newRow("no stops") << u"DUPONT"_s << u"left"_s << 48;
+}
+
+void tst_Html::tabStops()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, edge);
+    QFETCH(int, position);
+    const QJsonObject found = m_tabs[u"texts"_s].toObject()[text].toObject();
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    const int left = found[u"left"_s].toInt();
+    const int right = found[u"right"_s].toInt();
+    const int at = edge == u"left"_s ? left : edge == u"right"_s ? right : (left + right) / 2;
+    QVERIFY2(qAbs(at - position) <= 1, qPrintable(u"%1 at %2 to %3"_s.arg(text).arg(left).arg(right)));
+}
+
+// Text longer than its column pushes the next one on rather than run into it.
+void tst_Html::textLongerThanItsColumn()
+{
+    const QJsonObject texts = m_tabs[u"texts"_s].toObject();
+    const QJsonObject longText = texts[u"Anticonstitutionnellement"_s].toObject();
+    const QJsonObject next = texts[u"B"_s].toObject();
+    QVERIFY(longText[u"right"_s].toInt() > 96);
+    QVERIFY(next[u"left"_s].toInt() >= longText[u"right"_s].toInt());
+}
+
+void tst_Html::basicTagFilter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<QString>("raised");
+
+    QTest::newRow("plain") << u"romain"_s << false << false << QString() << u"baseline"_s;
+    QTest::newRow("bold") << u"gras"_s << true << false << QString() << u"baseline"_s;
+    QTest::newRow("italic") << u"italique"_s << false << true << QString() << u"baseline"_s;
+    QTest::newRow("underline") << u"souligné"_s << false << false << u"underline"_s << u"baseline"_s;
+    QTest::newRow("double underline") << u"double"_s << false << false << u"underline"_s << u"baseline"_s;
+    QTest::newRow("strike-out") << u"barré"_s << false << false << u"line-through"_s << u"baseline"_s;
+    QTest::newRow("raised") << u"exposant"_s << false << false << QString() << u"super"_s;
+    QTest::newRow("lowered") << u"indice"_s << false << false << QString() << u"sub"_s;
+    QTest::newRow("all at once") << u"tout"_s << true << true << u"underline"_s << u"super"_s;
+}
+
+// A web editor that keeps basic tags and drops every style still shows the
+// letter's bold, italic, underline, strike-out, raised and lowered text, as
+// the letter with its styles does.
+void tst_Html::basicTagFilter()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(QString, lines);
+    QFETCH(QString, raised);
+    for (const QJsonObject &report : {m_report, m_filtered}) {
+        const QJsonObject found = report[u"texts"_s].toObject()[text].toObject();
+        QVERIFY2(!found.isEmpty(), qPrintable(text));
+        QCOMPARE(found[u"bold"_s].toBool(), bold);
+        QCOMPARE(found[u"italic"_s].toBool(), italic);
+        QCOMPARE(found[u"lines"_s].toString(), lines);
+        QCOMPARE(found[u"raised"_s].toString(), raised);
+    }
+    QVERIFY(!basicTagsOnly(m_html).contains(u"style"_s));
 }
 
 QTEST_MAIN(tst_Html)

@@ -1,3 +1,4 @@
+#include "clipboardpayload.h"
 #include "codepagedecoder.h"
 #include "picturedata.h"
 #include "plaintext.h"
@@ -43,6 +44,8 @@ private Q_SLOTS:
 
     void corpus_data();
     void corpus();
+    void corpusPlainText_data();
+    void corpusPlainText();
     void roundTrip_data();
     void roundTrip();
 
@@ -115,6 +118,17 @@ static QString withKnownDifferences(const QString &file, QString expected)
     // text, in an object (its object character is left out of the comparison).
     if (file == u"word2003-lists-table.rtf")
         expected.replace(u"a bit of hidden text"_s, u"a bit of  text"_s);
+    return expected;
+}
+
+// Where the bullets that LibreOffice's text export writes differ: it shows
+// as "◦" second-level bullets whose glyph the reader does not know (a hyphen
+// bullet, a symbol font's private character), which the reader takes for
+// discs.
+static QString withKnownBulletDifferences(const QString &file, QString expected)
+{
+    if (file == u"textedit-nested-list.rtf"_s || file == u"openoffice32-japanese-lists.rtf"_s)
+        expected.replace(u"◦"_s, u"•"_s);
     return expected;
 }
 
@@ -208,6 +222,26 @@ void tst_RtfReader::corpus()
             QVERIFY2(format.fontPointSize() > 0, qPrintable(it.fragment().text()));
         }
     }
+}
+
+void tst_RtfReader::corpusPlainText_data()
+{
+    corpus_data();
+}
+
+// The clipboard's text is what LibreOffice extracts, list labels included;
+// only the white space differs (a table row is one line, its cells
+// separated by tabs).
+void tst_RtfReader::corpusPlainText()
+{
+    QFETCH(QString, path);
+    QTextDocument document;
+    QVERIFY(readRtf(readBytes(path), &document));
+    QString expected = QString::fromUtf8(readBytes(path + u".expected.txt"_s));
+    expected.remove(QChar(0xFEFF));
+    const QString file = QFileInfo(path).fileName();
+    QCOMPARE(normalised(clipboardPlainText(document)),
+             normalised(withKnownBulletDifferences(file, withKnownDifferences(file, expected))));
 }
 
 // What the preview's copy does: write, then read back. What was read from

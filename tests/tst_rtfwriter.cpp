@@ -711,6 +711,9 @@ private Q_SLOTS:
 
     void clipboardPayload();
     void clipboardPicture();
+    void plainTextLabels();
+    void plainTextTables_data();
+    void plainTextTables();
 
 private:
     QDir m_corpus;
@@ -1561,6 +1564,92 @@ void tst_RtfWriter::clipboardPicture()
     QVERIFY(html.contains(u"<img src=\""_s + url + u'"'));
     QVERIFY(!html.contains(u"logo &quot;1&quot;.png"_s));
     QCOMPARE(payload->text(), u"logo"_s);
+}
+
+// A prescription's list goes on after a list below it and a paragraph;
+// the text shows each item's label as the RTF does.
+void tst_RtfWriter::plainTextLabels()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    cursor.insertText(u"Ordonnance"_s);
+    QTextListFormat decimal;
+    decimal.setStyle(QTextListFormat::ListDecimal);
+    decimal.setProperty(ListStart, 3);
+    QTextListFormat roman;
+    roman.setStyle(QTextListFormat::ListUpperRoman);
+    roman.setProperty(ListLevel, 1);
+    roman.setProperty(ListStart, 3);
+    QTextListFormat lettered;
+    lettered.setStyle(QTextListFormat::ListLowerAlpha);
+    lettered.setNumberPrefix(u"("_s);
+    lettered.setNumberSuffix(u")"_s);
+    QTextListFormat bullet;
+    bullet.setStyle(QTextListFormat::ListCircle);
+
+    cursor.insertBlock();
+    QTextList *prescription = cursor.createList(decimal);
+    cursor.insertText(u"trois"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"quatre"_s);
+    cursor.insertBlock();
+    cursor.createList(roman);
+    cursor.insertText(u"sous trois"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"sous quatre"_s);
+    cursor.insertBlock();
+    prescription->add(cursor.block());
+    cursor.insertText(u"cinq"_s);
+    cursor.insertBlock();
+    prescription->remove(cursor.block());
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.insertText(u"Renouveler"_s);
+    cursor.insertBlock();
+    cursor.createList(bullet);
+    cursor.insertText(u"puce"_s);
+    cursor.insertBlock();
+    cursor.createList(lettered);
+    cursor.insertText(u"lettre"_s);
+
+    QCOMPARE(clipboardPlainText(*document), u"Ordonnance\n"
+                                            "    3. trois\n"
+                                            "    4. quatre\n"
+                                            "        III. sous trois\n"
+                                            "        IV. sous quatre\n"
+                                            "    5. cinq\n"
+                                            "Renouveler\n"
+                                            "    \u25E6 puce\n"
+                                            "    (a) lettre"_s);
+    QStringList rtfLabels;
+    static const QRegularExpression pntext(uR"(\{\\pntext\\f\d+ ([^\\]+)\\tab\})"_s);
+    for (const QRegularExpressionMatch &match : pntext.globalMatch(QString::fromLatin1(writeRtf(*document))))
+        rtfLabels << match.captured(1);
+    QCOMPARE(rtfLabels, (QStringList{u"3."_s, u"4."_s, u"III."_s, u"IV."_s, u"5."_s, u"o"_s, u"(a)"_s}));
+}
+
+void tst_RtfWriter::plainTextTables_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray row = "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl A1\\cell B1\\par suite\\cell C1\\cell\\row ";
+    const QByteArray merged = "\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\pard\\intbl A2 et B2\\cell\\cell C2\\cell\\row ";
+    QTest::newRow("between paragraphs") << "{\\rtf1 Avant\\par " + row + merged + "\\pard Apr\\'e8s\\par}"
+                                        << u"Avant\nA1\tB1 suite\tC1\nA2 et B2\t\tC2\nAprès"_s;
+    QTest::newRow("opening the letter") << "{\\rtf1 " + row + "\\pard fin}" << u"A1\tB1 suite\tC1\nfin"_s;
+    QTest::newRow("line break in a cell") << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl 12 rue\\line Paris\\cell x\\cell\\row}")
+                                          << u"12 rue Paris\tx\n"_s;
+}
+
+// A table row is one line, its cells separated by tabs, as a form or a
+// spreadsheet takes them.
+void tst_RtfWriter::plainTextTables()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    auto document = newDocument();
+    QVERIFY(readRtf(rtf, document.get()));
+    QCOMPARE(clipboardPlainText(*document), text);
 }
 
 QTEST_MAIN(tst_RtfWriter)

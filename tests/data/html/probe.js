@@ -1,7 +1,9 @@
 // Gathers what Chromium computed: for each list item and paragraph, its
 // label (from its list's start and its place, in the list style it draws),
 // level and place; for each run of text, its font; for each cell, its
-// borders; for each picture, what it decoded. The report goes in a <pre>.
+// borders; for each picture, what it decoded; for each word, where it
+// stands and how it shows, whatever element shows it. The report goes in a
+// <pre>.
 function counterText(n, type) {
   const letters = (n) => { let s = ''; for (; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(97 + (n - 1) % 26) + s; return s; };
   const roman = (n) => { const d = [[1000,'m'],[900,'cm'],[500,'d'],[400,'cd'],[100,'c'],[90,'xc'],[50,'l'],[40,'xl'],[10,'x'],[9,'ix'],[5,'v'],[4,'iv'],[1,'i']]; let s = ''; for (const [v, r] of d) for (; n >= v; n -= v) s += r; return s; };
@@ -48,6 +50,29 @@ for (const cell of document.querySelectorAll('td')) {
 for (const image of document.querySelectorAll('img'))
   report.images.push({ complete: image.complete, naturalWidth: image.naturalWidth, naturalHeight: image.naturalHeight,
                        width: image.width, height: image.height });
+report.texts = {};
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  if (node.parentElement.closest('script')) continue;
+  const style = getComputedStyle(node.parentElement);
+  // Lines and raising come from any element around the text.
+  const lines = new Set();
+  let raised = 'baseline';
+  for (let up = node.parentElement; up && up != document.body; up = up.parentElement) {
+    const upStyle = getComputedStyle(up);
+    for (const line of upStyle.textDecorationLine.split(' ')) if (line != 'none') lines.add(line);
+    if (raised == 'baseline' && (upStyle.verticalAlign == 'super' || upStyle.verticalAlign == 'sub')) raised = upStyle.verticalAlign;
+  }
+  for (const word of node.textContent.matchAll(/\S+/g)) {
+    const range = document.createRange();
+    range.setStart(node, word.index);
+    range.setEnd(node, word.index + word[0].length);
+    const rect = range.getBoundingClientRect();
+    report.texts[word[0]] = { left: Math.round(rect.left - body), right: Math.round(rect.right - body),
+                              bold: parseInt(style.fontWeight) >= 600, italic: style.fontStyle == 'italic',
+                              lines: Array.from(lines).sort().join(' '), raised: raised };
+  }
+}
 const pre = document.createElement('pre');
 pre.id = 'report';
 pre.textContent = JSON.stringify(report);
