@@ -711,6 +711,8 @@ private Q_SLOTS:
 
     void clipboardPayload();
     void clipboardPicture();
+    void clipboardHtmlFallback_data();
+    void clipboardHtmlFallback();
 
 private:
     QDir m_corpus;
@@ -1561,6 +1563,29 @@ void tst_RtfWriter::clipboardPicture()
     QVERIFY(html.contains(u"<img src=\""_s + url + u'"'));
     QVERIFY(!html.contains(u"logo &quot;1&quot;.png"_s));
     QCOMPARE(payload->text(), u"logo"_s);
+}
+
+// The HTML is made as another program pastes, when no message can be shown:
+// RTF that does not read back gives the letter's text, never an empty letter.
+void tst_RtfWriter::clipboardHtmlFallback_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("no RTF") << QByteArray("Objet : rendez-vous");
+    QTest::newRow("cut before its header") << QByteArray("{\\rt");
+}
+
+void tst_RtfWriter::clipboardHtmlFallback()
+{
+    QFETCH(QByteArray, rtf);
+
+    const QString text = u"Objet : <b>x</b> &\nM. DUPONT"_s;
+    const QString html = clipboardHtml(rtf, text, QFont(u"Arial"_s, 12), 40);
+    QTextDocument pasted;
+    pasted.setHtml(html);
+    QCOMPARE(pasted.toPlainText(), text);
+    QCOMPARE(pasted.blockCount(), 2);
+    QVERIFY(html.contains(u"font-family:'Arial'"_s));
 }
 
 QTEST_MAIN(tst_RtfWriter)
