@@ -13,8 +13,9 @@ QString fieldArgument(int argc, char *argv[])
     return argc > 1 ? decodeUtf8OrWindows1252(argv[1]) : QString();
 }
 
-void registerClipboardFormats()
+Outcome registerClipboardFormats()
 {
+    return {};
 }
 
 } // namespace fusato::platform
