@@ -73,6 +73,18 @@ enum class HandOver {
     NoAnswer, // the keeper had said nothing by the deadline
 };
 
+// The keeper's one-byte report; the end of its output, or anything else,
+// is none.
+static HandOver readReport(int report)
+{
+    char word = 0;
+    ssize_t count = 0;
+    do {
+        count = ::read(report, &word, 1);
+    } while (count < 0 && errno == EINTR);
+    return count == 1 && word == kHandOverDone ? HandOver::Done : HandOver::Failed;
+}
+
 // The keeper's word: its report, or the end of its output when it ended
 // without one, or nothing by the deadline. A keeper that ended may have
 // written its report first.
@@ -83,19 +95,9 @@ static HandOver awaitReport(int report, pid_t pid, const QDeadlineTimer &deadlin
         const int ready = ::poll(&readable, 1, 10);
         if (ready < 0 && errno != EINTR)
             return HandOver::Failed;
-        if (ready > 0) {
-            char word = 0;
-            const ssize_t count = ::read(report, &word, 1);
-            if (count < 0 && errno == EINTR)
-                continue;
-            return count == 1 && word == kHandOverDone ? HandOver::Done : HandOver::Failed;
-        }
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            char word = 0;
-            return ::read(report, &word, 1) == 1 && word == kHandOverDone ? HandOver::Done
-                                                                                 : HandOver::Failed;
-        }
+        if (ready > 0 || ::waitpid(pid, &status, WNOHANG) == pid)
+            return readReport(report);
         if (deadline.hasExpired())
             return HandOver::NoAnswer;
     }
@@ -163,10 +165,15 @@ static QString keeperSilentMessage(const QString &keeper)
            u"Vous pouvez encore le coller tant que ce message est ouvert."_s.arg(QDir::toNativeSeparators(keeper));
 }
 
-static QString displayLostMessage(const QString &keeper)
+// The letter went with the connection, and no box can be shown without
+// one: standard error is left to say it.
+static Outcome displayLost(const QString &keeper)
 {
-    return u"Le courrier copié n'est plus dans le presse-papiers : la connexion à l'affichage a été "
-           u"coupée avant que le programme \"%1\", qui l'y garde, ne le prenne."_s.arg(QDir::toNativeSeparators(keeper));
+    const QString message = u"Le courrier copié n'est plus dans le presse-papiers : la connexion à l'affichage a été "
+                            u"coupée avant que le programme \"%1\", qui l'y garde, ne le prenne."_s
+                                .arg(QDir::toNativeSeparators(keeper));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    return {message};
 }
 
 Outcome keepClipboardAlive()
@@ -176,10 +183,14 @@ Outcome keepClipboardAlive()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
         return {};
+    // Beside the executable, whatever folder the program was started from.
+    const QString keeper = QCoreApplication::applicationDirPath() + u"/fusato-clipboard"_s;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
+    if (!connection)
         return {};
+    if (xcb_connection_has_error(connection))
+        return displayLost(keeper);
     // A clipboard manager takes the content over as the application quits.
     const xcb_atom_t manager = internAtom(connection, "CLIPBOARD_MANAGER", true);
     if (manager != XCB_NONE && selectionOwner(connection, manager) != XCB_NONE)
@@ -192,18 +203,11 @@ Outcome keepClipboardAlive()
     if (!createdBy(connection, owner) || !data)
         return {};
 
-    // Beside the executable, whatever folder the program was started from.
-    const QString keeper = QCoreApplication::applicationDirPath() + u"/fusato-clipboard"_s;
     const HandOver handedOver = handOver(owner, keeper, packMimeData(*data));
     if (handedOver == HandOver::Done)
         return {};
-    if (xcb_connection_has_error(connection)) {
-        // The letter went with the connection, and no box can be shown
-        // without one: standard error is left to say it.
-        const QString message = displayLostMessage(keeper);
-        std::fprintf(stderr, "%s\n", qUtf8Printable(message));
-        return {message};
-    }
+    if (xcb_connection_has_error(connection))
+        return displayLost(keeper);
     return {handedOver == HandOver::NoAnswer ? keeperSilentMessage(keeper) : keeperFailedMessage(keeper)};
 }
 
