@@ -1,8 +1,9 @@
 // fusato-clipboard: keeps Fusato's last copy on the X11 clipboard after
 // Fusato has ended, when no clipboard manager does it. Started by Fusato
 // with the clipboard's owner window as its argument and the packed content
-// on its standard input, a pipe; serves the content until another program
-// takes the clipboard, then ends.
+// on its standard input, a pipe; says on its standard output, another pipe,
+// when the letter is safe (kHandOverDone); serves the content until
+// another program takes the clipboard, then ends.
 
 #include "clipboardtransfer.h"
 #include "startupguard.h"
@@ -15,8 +16,22 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <unistd.h>
+
+// Fusato waits for this word alone; nothing else may follow it, and Fusato
+// may be gone by the time anything would.
+static void reportHandOverDone()
+{
+    const char word = fusato::kHandOverDone;
+    while (::write(STDOUT_FILENO, &word, 1) < 0 && errno == EINTR) {
+    }
+    if (const int nothing = ::open("/dev/null", O_WRONLY); nothing >= 0) {
+        ::dup2(nothing, STDOUT_FILENO);
+        ::close(nothing);
+    }
+}
 
 static constexpr qint64 kMaxPayload = qint64(512) * 1024 * 1024;
 
@@ -71,13 +86,16 @@ int main(int argc, char *argv[])
         return 1;
     // Another program may have copied something in the meantime: keep it.
     const xcb_window_t owner = fusato::x11::clipboardOwner(connection);
-    if (owner != XCB_NONE && owner != previousOwner)
+    if (owner != XCB_NONE && owner != previousOwner) {
+        reportHandOverDone();
         return 0;
+    }
 
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(data.release());
     if (!clipboard->ownsClipboard())
         return 1;
+    reportHandOverDone();
 
     auto quitWhenTaken = [&] {
         if (!clipboard->ownsClipboard())

@@ -15,7 +15,8 @@ int main(int argc, char *argv[])
     fusato::StartupGuard guard("fusato");
     QApplication app(argc, argv);
     guard.end();
-    fusato::platform::registerClipboardFormats();
+    if (const fusato::Outcome registered = fusato::platform::registerClipboardFormats(); !registered)
+        fusato::ShowInfo(registered.errorMessage);
     fusato::installQtTranslations(app);
     fusato::applyStyle(app, QString::fromUtf16(fusato::kDefaultStyleName));
     TForm1::Startup startup;

@@ -172,7 +172,7 @@ QFont letterFont()
 }
 
 // The second half of a copy through RTF: the RTF read into the destination.
-static CopyResult readCopy(const QByteArray &rtf, QTextDocument *destination)
+static Outcome readCopy(const QByteArray &rtf, QTextDocument *destination)
 {
     if (rtf.isEmpty())
         return {saveErrorMessage()};
@@ -181,7 +181,7 @@ static CopyResult readCopy(const QByteArray &rtf, QTextDocument *destination)
     return {};
 }
 
-CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination)
+Outcome copyThroughRtf(const QTextDocument &source, QTextDocument *destination)
 {
     return readCopy(writeRtf(source), destination);
 }
@@ -191,7 +191,7 @@ static LetterResult mergeCopy(QByteArray rtf, QTextDocument *letter, const Field
                               const BeforeFirstReplacement &beforeFirstReplacement)
 {
     LetterResult result;
-    const CopyResult copy = readCopy(rtf, letter);
+    const Outcome copy = readCopy(rtf, letter);
     rtf.clear();
     result.errorMessage = copy.errorMessage;
     if (copy)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outcome.h"
+
 #include <QDate>
 #include <QFont>
 #include <QString>
@@ -47,16 +49,10 @@ void setLetterDate(QDate date);
 // a font of its own takes (a plain-text template's): Tahoma, 8 points.
 QFont letterFont();
 
-struct CopyResult
-{
-    QString errorMessage; // to show when writing or reading failed
-    explicit operator bool() const { return errorMessage.isEmpty(); }
-};
-
 // Copies a document into another through RTF, as the editors copy rich
 // text: written, then read back, into a document that keeps its own
-// settings.
-CopyResult copyThroughRtf(const QTextDocument &source, QTextDocument *destination);
+// settings. Fails with the message of the writing or the reading.
+Outcome copyThroughRtf(const QTextDocument &source, QTextDocument *destination);
 
 struct LetterResult
 {

@@ -1,7 +1,7 @@
 #include "clipboardpayload.h"
 
 #include "htmlwriter.h"
-#include "richtextio.h"
+#include "rtfreader.h"
 #include "rtfwriter.h"
 #include "textmodel.h"
 
@@ -112,6 +112,18 @@ QString clipboardPlainText(const QTextDocument &document)
     return PlainTextWriter(document).write(document);
 }
 
+QString clipboardHtml(QByteArrayView rtf, const QString &plainText, const QFont &defaultFont, qreal indentWidth)
+{
+    QTextDocument letter;
+    letter.setDefaultFont(defaultFont);
+    letter.setIndentWidth(indentWidth);
+    // Not loadRichText: bytes that are no RTF would come back as their text,
+    // none at all as an empty letter.
+    if (!readRtf(rtf, &letter))
+        letter.setPlainText(plainText);
+    return writeHtml(letter);
+}
+
 namespace {
 
 // The HTML costs as much to write as the RTF and the text together, and a
@@ -147,13 +159,8 @@ protected:
     {
         if (mimeType != kHtml)
             return QMimeData::retrieveData(mimeType, type);
-        if (!m_html) {
-            QTextDocument letter;
-            letter.setDefaultFont(m_defaultFont);
-            letter.setIndentWidth(m_indentWidth);
-            loadRichText(m_rtf, &letter);
-            m_html = writeHtml(letter);
-        }
+        if (!m_html)
+            m_html = clipboardHtml(m_rtf, text(), m_defaultFont, m_indentWidth);
         return *m_html;
     }
 

@@ -19,20 +19,21 @@ QString saveErrorMessage()
     return u"Erreur à l'enregistrement du flux"_s;
 }
 
-bool loadRichText(QByteArrayView bytes, QTextDocument *document)
+RtfReadResult loadRichText(QByteArrayView bytes, QTextDocument *document)
 {
-    if (readRtf(bytes, document))
-        return true;
-    std::optional<QString> text = decodePlainText(bytes);
+    if (const RtfReadResult read = readRtf(bytes, document))
+        return read;
+    qsizetype undecodableAt = 0;
+    std::optional<QString> text = decodePlainText(bytes, &undecodableAt);
     if (!text)
-        return false;
+        return {RtfReadResult::Status::Undecodable, undecodableAt};
     text->remove(QChar(0)); // nothing shows it, and RTF cannot carry it
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->setPlainText(*text);
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
-    return true;
+    return {};
 }
 
 } // namespace fusato

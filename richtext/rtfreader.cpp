@@ -24,6 +24,8 @@ QString RtfReadResult::description() const
         return u"RTF read"_s;
     case Status::NotRtf:
         return u"not RTF: no \"{\\rtf\" at offset %1"_s.arg(offset);
+    case Status::Undecodable:
+        return u"neither RTF nor text: undecodable at offset %1"_s.arg(offset);
     }
     return {};
 }

@@ -21,7 +21,8 @@ struct RtfReadResult
 {
     enum class Status {
         Ok,
-        NotRtf, // the bytes do not begin with "{\rtf"
+        NotRtf,      // the bytes do not begin with "{\rtf"
+        Undecodable, // loadRichText: nor are they text in the encoding of their byte-order mark
     };
     Status status = Status::Ok;
     qsizetype offset = 0; // where reading stopped, on failure

@@ -1,7 +1,8 @@
 // Drives the real preview, copy and clipboard hand-over as Fusato's window
 // does: previews a small template with the fields of its argument, says
 // "ready", and ends when a line (or end of file) arrives on standard input.
-// With --no-copy it ends without having copied anything.
+// With --no-copy it ends without having copied anything. A message shown as
+// it ends is written on standard error once closed, after "shown: ".
 
 #include "fieldtable.h"
 #include "messages.h"
@@ -55,7 +56,10 @@ int main(int argc, char *argv[])
         app.quit();
     });
     const int status = app.exec();
-    if (const Outcome kept = platform::keepClipboardAlive(); !kept)
+    if (const Outcome kept = platform::keepClipboardAlive(); !kept) {
         ShowInfo(kept.errorMessage);
+        // What the box said, once closed, for the test to read.
+        std::fprintf(stderr, "shown: %s\n", qUtf8Printable(QString(kept.errorMessage).replace(u"\r\n"_s, u" "_s)));
+    }
     return status;
 }

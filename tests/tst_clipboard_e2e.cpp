@@ -20,6 +20,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace fusato::test;
@@ -36,7 +37,8 @@ private Q_SLOTS:
     void noProcessLingers_data();
     void noProcessLingers();
     void payloadNeverOnDisk();
-    void missingKeeperIsSaid();
+    void keeperFailureIsSaid_data();
+    void keeperFailureIsSaid();
     void keeperEndsWithTheServer();
 
 private:
@@ -310,13 +312,43 @@ void tst_ClipboardE2e::payloadNeverOnDisk()
              QStringList());
 }
 
-// Without its keeper beside it the program says so as it ends, and the
-// letter can be pasted until the message is closed.
-void tst_ClipboardE2e::missingKeeperIsSaid()
+void tst_ClipboardE2e::keeperFailureIsSaid_data()
 {
+    QTest::addColumn<QByteArray>("keeper"); // what stands in for it; empty: none at all
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("boxShown");
+
+    QTest::newRow("no keeper") << QByteArray() << u"n'a pas pu prendre le relais"_s << true;
+    QTest::newRow("keeper that never answers") << QByteArray("cat > /dev/null\n") << u"n'a pas répondu à temps"_s
+                                               << true;
+    // The keeper cuts the program's own connection to the display (that of
+    // the clipboard's owner window) before answering: no box can be shown.
+    QTest::newRow("display lost meanwhile") << QByteArray("cat > /dev/null\nxdotool windowkill \"$1\"\n")
+                                            << u"la connexion à l'affichage a été coupée"_s << false;
+}
+
+// A keeper that is missing, that says nothing in time, or a display lost
+// during the hand-over: the program says so as it ends; while the box is
+// open, the letter can still be pasted.
+void tst_ClipboardE2e::keeperFailureIsSaid()
+{
+    QFETCH(QByteArray, keeper);
+    QFETCH(QString, said);
+    QFETCH(bool, boxShown);
+
     QTemporaryDir program;
     const QString driver = driverCopyIn(program);
     QVERIFY(!driver.isEmpty());
+    const QString standIn = program.filePath(u"fusato-clipboard"_s);
+    auto endStandIn = qScopeGuard([&] {
+        const qint64 pid = readBytes(standIn + u".pid"_s).trimmed().toLongLong();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    if (!keeper.isEmpty()) {
+        QVERIFY(writeBytes(standIn, "#!/bin/sh\n" + keeper + "echo $$ > \"$0.pid\"\nexec sleep 60\n"));
+        QVERIFY(QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
     QVERIFY(startDriver({u"M.;DUPONT;Jean"_s}, u"xcb"_s, driver));
     const QByteArray letter = paste(u"UTF8_STRING"_s);
     QVERIFY2(letter.startsWith("Bonjour M. DUPONT,"), letter.constData());
@@ -340,16 +372,28 @@ void tst_ClipboardE2e::missingKeeperIsSaid()
         }
         return !box.isEmpty() || m_driver.waitForFinished(0);
     }, 20000));
-    QVERIFY2(!box.isEmpty(), "the program ended without a word");
-    QCOMPARE(paste(u"UTF8_STRING"_s), letter);
-
-    QVERIFY(waitFor([&] {
-        runProgram(m_server.environment(), u"xdotool"_s,
-                   {u"windowfocus"_s, u"--sync"_s, box, u"key"_s, u"Return"_s}, 10000);
-        return m_driver.waitForFinished(1000);
-    }, 30000));
-    QCOMPARE(m_driver.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_driver.exitCode(), 0);
+    if (boxShown) {
+        QVERIFY2(!box.isEmpty(), "the program ended without a word");
+        QCOMPARE(paste(u"UTF8_STRING"_s), letter);
+        QVERIFY(waitFor([&] {
+            runProgram(m_server.environment(), u"xdotool"_s,
+                       {u"windowfocus"_s, u"--sync"_s, box, u"key"_s, u"Return"_s}, 10000);
+            return m_driver.waitForFinished(1000);
+        }, 30000));
+        QCOMPARE(m_driver.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_driver.exitCode(), 0);
+    } else {
+        QVERIFY(box.isEmpty());
+        QVERIFY(m_driver.state() == QProcess::NotRunning || m_driver.waitForFinished(20000));
+        QVERIFY(m_driver.exitStatus() != QProcess::NormalExit || m_driver.exitCode() != 0);
+    }
+    // Said in the box, or on standard error when there is no display for one.
+    const QStringList lines = QString::fromUtf8(m_driver.readAllStandardError()).split(u'\n');
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString &line) {
+                             return line.startsWith(u"shown: "_s) == boxShown && line.contains(said);
+                         }),
+             qPrintable(lines.join(u'\n')));
     QVERIFY(keepers().isEmpty());
 }
 

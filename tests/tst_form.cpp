@@ -1513,17 +1513,29 @@ void tst_Form::sizeBoxErrors_data()
 {
     QTest::addColumn<QString>("typed"); // empty: the box is emptied
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("size"); // left on the template by the keys before; 0: none
 
     QTest::newRow("letter") << u"a"_s
-                            << u"ComboBox1Change >''a'' n'est pas une valeur entière valide\r\nTABINDEX=0"_s;
+                            << u"ComboBox1Change >''a'' n'est pas une valeur entière valide\r\nTABINDEX=0"_s << 0;
     QTest::newRow("emptied") << QString()
-                             << u"ComboBox1Change >'''' n'est pas une valeur entière valide\r\nTABINDEX=0"_s;
+                             << u"ComboBox1Change >'''' n'est pas une valeur entière valide\r\nTABINDEX=0"_s << 0;
+    // Sizes no font can have: said, never written into the template.
+    QTest::newRow("zero") << u"0"_s
+                          << u"ComboBox1Change >''0'' n'est pas une taille valide : elle doit être comprise "
+                             u"entre 1 et 1638\r\nTABINDEX=0"_s
+                          << 0;
+    // "2" completes to "20", "0" over the completion keeps it, then "200".
+    QTest::newRow("too large") << u"2000"_s
+                               << u"ComboBox1Change >''2000'' n'est pas une taille valide : elle doit être "
+                                  u"comprise entre 1 et 1638\r\nTABINDEX=0"_s
+                               << 200;
 }
 
 void tst_Form::sizeBoxErrors()
 {
     QFETCH(QString, typed);
     QFETCH(QString, message);
+    QFETCH(int, size);
 
     showPage(0);
     RichEdit *editor = edit(u"RichEdit1"_s);
@@ -1541,7 +1553,10 @@ void tst_Form::sizeBoxErrors()
             QTest::keyClicks(box, typed);
     });
     QCOMPARE(shown, QStringList{message});
-    QCOMPARE(editor->toHtml(), before);
+    if (size == 0)
+        QCOMPARE(editor->toHtml(), before);
+    for (int i = 0; size > 0 && i < 3; ++i)
+        QCOMPARE(formatAt(editor, i).fontPointSize(), qreal(size));
 }
 
 void tst_Form::sizeBoxCompletion_data()
@@ -1558,8 +1573,6 @@ void tst_Form::sizeBoxCompletion_data()
     QTest::newRow("no entry") << -1 << u"7"_s << u"7"_s << QString() << 1 << 7;
     // 10 points from choosing "10" beforehand; typing over it changes nothing.
     QTest::newRow("entry already chosen") << 1 << u"1"_s << u"10"_s << u"0"_s << 0 << 10;
-    // A size no font can have is not written into the template.
-    QTest::newRow("zero") << -1 << u"0"_s << u"0"_s << QString() << 1 << 0;
 }
 
 void tst_Form::sizeBoxCompletion()
@@ -1575,6 +1588,7 @@ void tst_Form::sizeBoxCompletion()
     RichEdit *editor = edit(u"RichEdit1"_s);
     editor->setPlainText(u"abc"_s);
     editor->selectAll();
+    const QString before = editor->toHtml();
 
     CompletingComboBox *box = m_window->ComboBox1;
     if (chosen >= 0) {

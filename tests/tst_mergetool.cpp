@@ -163,6 +163,9 @@ void tst_MergeTool::run_data()
                                         << u"introuvable"_s;
     QTest::newRow("folder") << QStringList{QStringLiteral(FUSATO_TEST_DATA)} << 1 << QString() << QString()
                             << u"dossier"_s;
+    // A byte-order mark for UTF-8, then a byte that is not: where it stops is said.
+    QTest::newRow("undecodable template") << QStringList{dataFile(u"undecodable.txt"_s)} << 1 << QString()
+                                          << QString() << u"Erreur au chargement du flux (octet 11)"_s;
 }
 
 void tst_MergeTool::run()

@@ -51,6 +51,7 @@ private Q_SLOTS:
 
     void loadRichText_data();
     void loadRichText();
+    void loadRichTextFailure_data();
     void loadRichTextFailure();
     void readReplacesContent();
 
@@ -305,18 +306,39 @@ void tst_RtfReader::loadRichText()
     QVERIFY(!document.isUndoAvailable());
 }
 
+// Bytes that name their encoding by a byte-order mark and break it: the
+// offset is that of the byte by which decoding failed, counted from the
+// first byte of the mark.
+void tst_RtfReader::loadRichTextFailure_data()
+{
+    QTest::addColumn<QByteArray>("undecodable");
+    QTest::addColumn<qsizetype>("offset");
+
+    QTest::newRow("utf-8, a lead byte then no follower") << QByteArray("\xEF\xBB\xBF" "a\xC3(") << qsizetype(5);
+    // A byte that no character begins with is known as such by the next.
+    QTest::newRow("utf-8, far in") << QByteArray("\xEF\xBB\xBF" + QByteArray(5000, 'a') + "\xFF" "b")
+                                   << qsizetype(5004);
+    QTest::newRow("utf-8, cut by the end") << QByteArray("\xEF\xBB\xBF" "ab\xE2\x82") << qsizetype(6);
+    QTest::newRow("utf-16, an odd byte") << QByteArray("\xFF\xFE" "a\0b", 5) << qsizetype(4);
+}
+
 void tst_RtfReader::loadRichTextFailure()
 {
+    QFETCH(QByteArray, undecodable);
+    QFETCH(qsizetype, offset);
+
     QCOMPARE(loadErrorMessage(), u"Erreur au chargement du flux"_s);
     QCOMPARE(saveErrorMessage(), u"Erreur à l'enregistrement du flux"_s);
 
     QTextDocument document;
     document.setHtml(u"<b>kept</b>"_s);
-    const QByteArray undecodable("\xEF\xBB\xBF" "a\xC3(");
     const RtfReadResult result = readRtf(undecodable, &document);
     QVERIFY(!result);
     QCOMPARE(result.status, RtfReadResult::Status::NotRtf);
-    QVERIFY(!fusato::loadRichText(undecodable, &document));
+    const RtfReadResult loaded = fusato::loadRichText(undecodable, &document);
+    QVERIFY(!loaded);
+    QCOMPARE(loaded.status, RtfReadResult::Status::Undecodable);
+    QCOMPARE(loaded.offset, offset);
     QCOMPARE(document.toPlainText(), u"kept"_s);
     QVERIFY(document.begin().begin().fragment().charFormat().fontWeight() >= QFont::Bold);
 }

@@ -714,6 +714,8 @@ private Q_SLOTS:
     void plainTextLabels();
     void plainTextTables_data();
     void plainTextTables();
+    void clipboardHtmlFallback_data();
+    void clipboardHtmlFallback();
 
 private:
     QDir m_corpus;
@@ -1650,6 +1652,29 @@ void tst_RtfWriter::plainTextTables()
     auto document = newDocument();
     QVERIFY(readRtf(rtf, document.get()));
     QCOMPARE(clipboardPlainText(*document), text);
+}
+
+// The HTML is made as another program pastes, when no message can be shown:
+// RTF that does not read back gives the letter's text, never an empty letter.
+void tst_RtfWriter::clipboardHtmlFallback_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::newRow("none") << QByteArray();
+    QTest::newRow("no RTF") << QByteArray("Objet : rendez-vous");
+    QTest::newRow("cut before its header") << QByteArray("{\\rt");
+}
+
+void tst_RtfWriter::clipboardHtmlFallback()
+{
+    QFETCH(QByteArray, rtf);
+
+    const QString text = u"Objet : <b>x</b> &\nM. DUPONT"_s;
+    const QString html = clipboardHtml(rtf, text, QFont(u"Arial"_s, 12), 40);
+    QTextDocument pasted;
+    pasted.setHtml(html);
+    QCOMPARE(pasted.toPlainText(), text);
+    QCOMPARE(pasted.blockCount(), 2);
+    QVERIFY(html.contains(u"font-family:'Arial'"_s));
 }
 
 QTEST_MAIN(tst_RtfWriter)

@@ -215,10 +215,10 @@ int main(int argc, char *argv[])
     {
         auto templateDocument = std::make_unique<QTextDocument>();
         templateDocument->setDefaultFont(letterFont());
-        const bool loaded = loadRichText(file.bytes, templateDocument.get());
+        const RtfReadResult loaded = loadRichText(file.bytes, templateDocument.get());
         file.bytes.clear();
         if (!loaded) {
-            printError(u"« %1 » : %2"_s.arg(templatePath, loadErrorMessage()));
+            printError(u"« %1 » : %2 (octet %3)"_s.arg(templatePath, loadErrorMessage()).arg(loaded.offset));
             return Failure;
         }
         setLetterDate(letterDay);

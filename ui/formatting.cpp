@@ -20,15 +20,23 @@ using namespace Qt::StringLiterals;
 // The rich edit control's own limit on character heights.
 static constexpr int kLargestPointSize = 1638;
 
+static QString fontSizeOutOfRangeMessage(const QString &text)
+{
+    return u"''"_s + text + u"'' n'est pas une taille valide : elle doit être comprise entre 1 et %1"_s.arg(kLargestPointSize);
+}
+
 Outcome ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor)
 {
     const QString text = sizeBox.currentText();
     const std::optional<qint32> size = parseInteger(text);
     if (!size)
         return {notAnIntegerMessage(text)};
-    // A size no font can have would be written into the template as is.
+    // A size no font can have would be written into the template as is; nor
+    // is a size the user did not type put in its place, since typing goes
+    // through every prefix: each keystroke that leaves one is told, as for a
+    // text that is no number.
     if (*size < 1 || *size > kLargestPointSize)
-        return {};
+        return {fontSizeOutOfRangeMessage(text)};
     QTextCharFormat format;
     format.setFontPointSize(*size);
     editor.mergeCurrentCharFormat(format);

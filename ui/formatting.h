@@ -21,8 +21,9 @@ inline constexpr int kBulletHangingIndent = 200;
 
 // Sets the size box's whole-number text as the point size of the editor's
 // selection (of the insertion point when nothing is selected). Fails with the
-// integer conversion message when the text is no whole number; nothing
-// changes then.
+// integer conversion message when the text is no whole number, and with
+// "''%s'' n'est pas une taille valide : elle doit être comprise entre 1 et
+// 1638" when no font can have that size; nothing changes then.
 Outcome ApplyFontSize(const QComboBox &sizeBox, QTextEdit &editor);
 
 // The font families, each once and by the name other programs know it by

@@ -105,12 +105,10 @@ MergedPreview mergePreview(const QTextDocument &templateDocument, const QTextDoc
     result.errorMessage = !letter.errorMessage.isEmpty() ? letter.errorMessage
                           : !letter.merge                ? focusErrorMessage()
                                                          : QString();
-    if (!result.errorMessage.isEmpty()) {
-        result.ok = false;
-        merged.document = newDocumentLike(current);
-    } else {
+    if (result)
         result.replacements = letter.merge.replacements;
-    }
+    else
+        merged.document = newDocumentLike(current);
     return merged;
 }
 

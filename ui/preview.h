@@ -16,12 +16,9 @@ class FieldTable;
 // "Impossible de focaliser une fenêtre désactivée ou invisible"
 QString focusErrorMessage();
 
-struct PreviewResult
+struct PreviewResult : Outcome
 {
-    bool ok = true;
-    QString errorMessage;
     int replacements = 0;
-    explicit operator bool() const { return ok; }
 };
 
 struct MergedPreview

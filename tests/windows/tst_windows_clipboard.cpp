@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "preview.h"
 #include "richedit.h"
+#include "windowsclipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void pasteReadsNativeRtf();
     void copyOutlivesTheProgram();
     void busyClipboardReportedAtExit();
+    void memoryRefused();
+    void rtfFormatRefused();
 
 private:
     void verifyLetterOnClipboard();
@@ -192,12 +195,51 @@ void tst_WindowsClipboard::busyClipboardReportedAtExit()
     verifyLetterOnClipboard();
 }
 
+static LPVOID WINAPI refuseLock(HGLOBAL)
+{
+    return nullptr;
+}
+
+static UINT WINAPI refuseFormat(LPCWSTR)
+{
+    return 0;
+}
+
+// The RTF a reader asks for goes into memory of its own; memory that cannot
+// be locked is refused, never written through.
+void tst_WindowsClipboard::memoryRefused()
+{
+    const QByteArray rtf = "{\\rtf1 Cher confr\\'e8re}";
+    QCOMPARE(platform::windows::globalBytes(rtf, refuseLock), HGLOBAL(nullptr));
+
+    HGLOBAL memory = platform::windows::globalBytes(rtf);
+    QVERIFY(memory);
+    const auto *bytes = static_cast<const char *>(GlobalLock(memory));
+    QVERIFY(bytes);
+    QVERIFY(GlobalSize(memory) > SIZE_T(rtf.size()));
+    QCOMPARE(QByteArray(bytes, rtf.size() + 1), rtf + '\0');
+    GlobalUnlock(memory);
+    GlobalFree(memory);
+}
+
+// Windows refusing the name "Rich Text Format" is said: letters would then
+// reach word processors without their RTF.
+void tst_WindowsClipboard::rtfFormatRefused()
+{
+    const Outcome refused = platform::windows::registerRichTextFormat(refuseFormat);
+    QVERIFY(!refused);
+    QVERIFY2(refused.errorMessage.contains(u"\"Rich Text Format\""_s) && refused.errorMessage.contains(u"mise en forme"_s),
+             qPrintable(refused.errorMessage));
+    QVERIFY(platform::registerClipboardFormats());
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet(kChildVariable))
         return runChild(argc, argv);
     QApplication app(argc, argv);
-    platform::registerClipboardFormats();
+    if (const Outcome registered = platform::registerClipboardFormats(); !registered)
+        qFatal("%s", qUtf8Printable(registered.errorMessage));
     tst_WindowsClipboard test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -11,6 +11,13 @@ class QMimeData;
 namespace fusato {
 
 QByteArray packMimeData(const QMimeData &data);
+
+// What the keeper writes on its standard output, a pipe back to Fusato, once
+// the letter is safe: it holds the clipboard, or another program has taken
+// the clipboard meanwhile and there is nothing left to keep. Fusato knows
+// from it alone, whatever becomes of its own connection to the display.
+inline constexpr char kHandOverDone = 'K';
+
 // Nothing when the bytes are not a packed payload.
 std::unique_ptr<QMimeData> unpackMimeData(const QByteArray &bytes);
 

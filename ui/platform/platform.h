@@ -20,8 +20,10 @@ QString fieldArgument(int argc, char *argv[]);
 
 // Call once the application object exists: the clipboard then offers and
 // reads the platform's own names for the formats (on Windows the "Rich Text
-// Format" clipboard format, which word processors look for).
-void registerClipboardFormats();
+// Format" clipboard format, which word processors look for). When the system
+// refuses one, the outcome carries the message to show; copies still carry
+// the other formats.
+Outcome registerClipboardFormats();
 
 // Call as the program ends, while the application object still exists. On
 // X11 without a clipboard manager, the clipboard dies with its owner: when

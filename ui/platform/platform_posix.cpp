@@ -21,8 +21,9 @@ QString fieldArgument(int argc, char *argv[])
     return argc > 1 ? decodeUtf8OrWindows1252(argv[1]) : QString();
 }
 
-void registerClipboardFormats()
+Outcome registerClipboardFormats()
 {
+    return {};
 }
 
 // The handler may do nothing but write to a pipe; the event loop reads it.

@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "fieldtable.h"
+#include "windowsclipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -33,7 +34,7 @@ QString fieldArgument(int, char *[])
 class RichTextFormat final : public QNativeInterface::Private::QWindowsMime
 {
 public:
-    RichTextFormat() : m_format(RegisterClipboardFormatW(L"Rich Text Format")) {}
+    explicit RichTextFormat(UINT format) : m_format(format) {}
 
     bool canConvertFromMime(const FORMATETC &format, const QMimeData *data) const override
     {
@@ -44,15 +45,11 @@ public:
     {
         if (!canConvertFromMime(format, data))
             return false;
-        // Readers take the text up to its terminating NUL.
-        const QByteArray rtf = data->data(mimeType());
-        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(rtf.size()) + 1);
+        // A format that cannot be rendered is refused, and the reader takes
+        // another one; the letter is never cut or empty.
+        HGLOBAL memory = windows::globalBytes(data->data(mimeType()));
         if (!memory)
             return false;
-        auto *bytes = static_cast<char *>(GlobalLock(memory));
-        std::memcpy(bytes, rtf.constData(), size_t(rtf.size()));
-        bytes[rtf.size()] = '\0';
-        GlobalUnlock(memory);
         medium->tymed = TYMED_HGLOBAL;
         medium->hGlobal = memory;
         medium->pUnkForRelease = nullptr;
@@ -112,18 +109,48 @@ private:
     UINT m_format;
 };
 
-void registerClipboardFormats()
+namespace windows {
+
+HGLOBAL globalBytes(QByteArrayView bytes, LockMemory lock)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(bytes.size()) + 1);
+    if (!memory)
+        return nullptr;
+    auto *copy = static_cast<char *>(lock(memory));
+    if (!copy) {
+        GlobalFree(memory);
+        return nullptr;
+    }
+    std::memcpy(copy, bytes.data(), size_t(bytes.size()));
+    copy[bytes.size()] = '\0';
+    GlobalUnlock(memory);
+    return memory;
+}
+
+Outcome registerRichTextFormat(RegisterFormat registerFormat)
+{
+    using QNativeInterface::Private::QWindowsApplication;
+    // Offscreen, say, the clipboard is not the system's: nothing to name.
+    auto *application = qGuiApp ? qGuiApp->nativeInterface<QWindowsApplication>() : nullptr;
+    if (!application)
+        return {};
+    const UINT format = registerFormat(L"Rich Text Format");
+    if (!format) {
+        return {u"Windows a refusé le format \"Rich Text Format\" au presse-papiers : les courriers copiés "
+                u"pourront être collés sans leur mise en forme dans les traitements de texte."_s};
+    }
+    application->registerMime(new RichTextFormat(format));
+    return {};
+}
+
+} // namespace windows
+
+Outcome registerClipboardFormats()
 {
     // Once, with the platform, before any copy or paste; it stays until the
     // program ends, so that the flush at exit still finds it.
-    static const bool registered = [] {
-        using QNativeInterface::Private::QWindowsApplication;
-        auto *windows = qGuiApp ? qGuiApp->nativeInterface<QWindowsApplication>() : nullptr;
-        if (windows)
-            windows->registerMime(new RichTextFormat);
-        return windows != nullptr;
-    }();
-    Q_UNUSED(registered);
+    static const Outcome registered = windows::registerRichTextFormat();
+    return registered;
 }
 
 Outcome keepClipboardAlive()

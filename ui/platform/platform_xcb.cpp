@@ -12,10 +12,12 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QThread>
+#include <QScopeGuard>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -69,21 +71,62 @@ static bool writeAll(int fd, QByteArrayView bytes, const QDeadlineTimer &deadlin
     return bytes.isEmpty();
 }
 
-// Starts the keeper with the payload on a pipe as its standard input, so
-// that the letter never touches the disk, and returns once the keeper holds
-// the clipboard. False when the keeper could not be started, or ended
-// without taking the clipboard over; true also when it is still at work at
-// the deadline (it takes the clipboard as soon as it can).
-static bool handOver(xcb_connection_t *connection, xcb_atom_t selection, xcb_window_t owner,
-                     const QString &keeper, const QByteArray &payload)
+enum class HandOver {
+    Done,     // the keeper holds the clipboard, or another program has taken it
+    Failed,   // the keeper could not be started, or ended without taking it
+    NoAnswer, // the keeper had said nothing by the deadline
+};
+
+// The keeper's one-byte report; the end of its output, or anything else,
+// is none.
+static HandOver readReport(int report)
 {
-    int channel[2];
+    char word = 0;
+    ssize_t count = 0;
+    do {
+        count = ::read(report, &word, 1);
+    } while (count < 0 && errno == EINTR);
+    return count == 1 && word == kHandOverDone ? HandOver::Done : HandOver::Failed;
+}
+
+// The keeper's word: its report, or the end of its output when it ended
+// without one, or nothing by the deadline. A keeper that ended may have
+// written its report first.
+static HandOver awaitReport(int report, pid_t pid, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd readable{report, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, 10);
+        if (ready < 0 && errno != EINTR)
+            return HandOver::Failed;
+        int status = 0;
+        if (ready > 0 || ::waitpid(pid, &status, WNOHANG) == pid)
+            return readReport(report);
+        if (deadline.hasExpired())
+            return HandOver::NoAnswer;
+    }
+}
+
+// Starts the keeper with the payload on a pipe as its standard input, so
+// that the letter never touches the disk, and waits for its report on
+// another pipe, its standard output. Only that report says the letter is
+// safe: the display can tell nothing once this process's connection to it
+// is broken, and a keeper still at work at the deadline may never take it.
+static HandOver handOver(xcb_window_t owner, const QString &keeper, const QByteArray &payload)
+{
+    int channel[2], report[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
-        return false;
+        return HandOver::Failed;
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return HandOver::Failed;
+    }
+    ::fcntl(report[0], F_SETFL, ::fcntl(report[0], F_GETFL) | O_NONBLOCK);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, channel[0], STDIN_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     QByteArray program = QFile::encodeName(keeper);
     QByteArray previousOwner = QByteArray::number(owner);
@@ -92,9 +135,11 @@ static bool handOver(xcb_connection_t *connection, xcb_atom_t selection, xcb_win
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, arguments, environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(channel[0]);
+    ::close(report[1]);
+    const auto closeReport = qScopeGuard([&] { ::close(report[0]); });
     if (spawned != 0) {
         ::close(channel[1]);
-        return false;
+        return HandOver::Failed;
     }
 
 #ifdef F_SETPIPE_SZ
@@ -104,19 +149,10 @@ static bool handOver(xcb_connection_t *connection, xcb_atom_t selection, xcb_win
     const bool sent = writeAll(channel[1], payload, QDeadlineTimer(kPayloadTimeoutMs));
     ::close(channel[1]);
     if (!sent)
-        return false; // what the keeper got is cut: it ends without the clipboard
+        return HandOver::Failed; // what the keeper got is cut: it ends without the clipboard
     // Pasting must never meet an empty clipboard: wait until the keeper
     // holds it, or ends without it.
-    const QDeadlineTimer deadline(kHandOverTimeoutMs);
-    while (!deadline.hasExpired() && !xcb_connection_has_error(connection)) {
-        if (selectionOwner(connection, selection) != owner)
-            return true;
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return selectionOwner(connection, selection) != owner;
-        QThread::msleep(10);
-    }
-    return true;
+    return awaitReport(report[0], pid, QDeadlineTimer(kHandOverTimeoutMs));
 }
 
 static QString keeperFailedMessage(const QString &keeper)
@@ -126,6 +162,24 @@ static QString keeperFailedMessage(const QString &keeper)
            u"Vous pouvez encore le coller tant que ce message est ouvert."_s.arg(QDir::toNativeSeparators(keeper));
 }
 
+static QString keeperSilentMessage(const QString &keeper)
+{
+    return u"Le courrier copié pourrait ne pas rester dans le presse-papiers après la fermeture : "
+           u"le programme \"%1\", qui l'y garde, n'a pas répondu à temps.\r\n\r\n"
+           u"Vous pouvez encore le coller tant que ce message est ouvert."_s.arg(QDir::toNativeSeparators(keeper));
+}
+
+// The letter went with the connection, and no box can be shown without
+// one: standard error is left to say it.
+static Outcome displayLost(const QString &keeper)
+{
+    const QString message = u"Le courrier copié n'est plus dans le presse-papiers : la connexion à l'affichage a été "
+                            u"coupée avant que le programme \"%1\", qui l'y garde, ne le prenne."_s
+                                .arg(QDir::toNativeSeparators(keeper));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    return {message};
+}
+
 Outcome keepClipboardAlive()
 {
     if (!qGuiApp || QGuiApplication::platformName() != u"xcb")
@@ -133,10 +187,14 @@ Outcome keepClipboardAlive()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
         return {};
+    // Beside the executable, whatever folder the program was started from.
+    const QString keeper = QCoreApplication::applicationDirPath() + u"/fusato-clipboard"_s;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
+    if (!connection)
         return {};
+    if (xcb_connection_has_error(connection))
+        return displayLost(keeper);
     // A clipboard manager takes the content over as the application quits.
     const xcb_atom_t manager = internAtom(connection, "CLIPBOARD_MANAGER", true);
     if (manager != XCB_NONE && selectionOwner(connection, manager) != XCB_NONE)
@@ -149,11 +207,12 @@ Outcome keepClipboardAlive()
     if (!createdBy(connection, owner) || !data)
         return {};
 
-    // Beside the executable, whatever folder the program was started from.
-    const QString keeper = QCoreApplication::applicationDirPath() + u"/fusato-clipboard"_s;
-    if (!handOver(connection, selection, owner, keeper, packMimeData(*data)))
-        return {keeperFailedMessage(keeper)};
-    return {};
+    const HandOver handedOver = handOver(owner, keeper, packMimeData(*data));
+    if (handedOver == HandOver::Done)
+        return {};
+    if (xcb_connection_has_error(connection))
+        return displayLost(keeper);
+    return {handedOver == HandOver::NoAnswer ? keeperSilentMessage(keeper) : keeperFailedMessage(keeper)};
 }
 
 // Qt's xcb plugin has no hook for a broken connection: it reports it, "The
