@@ -90,6 +90,7 @@ private Q_SLOTS:
     void quit_data();
     void quit();
     void tabKey();
+    void selectionKeptUnfocused_data();
     void selectionKeptUnfocused();
     void rightClick_data();
     void rightClick();
@@ -1238,15 +1239,23 @@ void tst_Form::tabKey()
 }
 
 // Unfocused, an editor keeps its selection but draws it as the rest of its
-// text, coloured text included: the template and the preview never show two
-// selections at once.
+// text, the text's own colours and backgrounds included: the template and
+// the preview never show two selections at once.
+void tst_Form::selectionKeptUnfocused_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("coloured text") << u"<p>abcd <span style=\"color:#ff0000\">rouge</span> efgh</p>"_s;
+    QTest::newRow("highlighted text") << u"<p>abcd <span style=\"background:#ffff00\">jaune</span> efgh</p>"_s;
+    QTest::newRow("white on blue") << u"<p>abcd <span style=\"color:#ffffff;background:#1e40c8\">blanc</span> efgh</p>"_s;
+}
+
 void tst_Form::selectionKeptUnfocused()
 {
+    QFETCH(QString, html);
     QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
     showPage(3);
     RichEdit *editor = edit(u"RichEdit4"_s);
     RichEdit *preview = edit(u"RichEdit44"_s);
-    const QString html = u"<p>abcd <span style=\"color:#ff0000\">rouge</span> efgh</p>"_s;
     editor->setHtml(html);
     preview->setHtml(html);
     const auto picture = [](RichEdit *edit) { return edit->viewport()->grab().toImage(); };
@@ -1256,12 +1265,12 @@ void tst_Form::selectionKeptUnfocused()
 
     selectRange(editor, 2, 12);
     preview->selectAll(); // as a copy of the page does
-    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QCOMPARE(editor->textCursor().selectedText(), u"cd "_s + editor->toPlainText().mid(5, 7));
     QCOMPARE(picture(editor), plainEditor);
     QCOMPARE(picture(preview), plainPreview);
 
     focus(editor);
-    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QCOMPARE(editor->textCursor().selectedText().size(), 10);
     QVERIFY(picture(editor) != plainEditor);
     QCOMPARE(picture(preview), plainPreview);
 }

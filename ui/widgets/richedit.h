@@ -39,8 +39,7 @@ Q_SIGNALS:
     void doubleClicked();
 
 protected:
-    bool event(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -59,7 +58,6 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    void hideInactiveSelection();
     bool selectionEndLaidOut() const;
     void focusChanged(QFocusEvent *event);
 
