@@ -223,5 +223,4 @@ private:
     bool m_updatePending = false;
     bool m_shown = false;
     bool m_pagesBuiltWhenShown = false; // from the end of FormShow
-    QWidget *m_beforePagesInTabOrder = nullptr;
 };

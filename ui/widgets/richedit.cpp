@@ -210,9 +210,13 @@ void RichEdit::timerEvent(QTimerEvent *event)
 
 void RichEdit::keyPressEvent(QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool tabKey = (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-                        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (tabKey && isReadOnly()) {
+                        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+    // Tab belongs to the text of an editable editor, which Escape leaves
+    // instead, Shift+Escape backwards.
+    if (!isReadOnly() && event->key() == Qt::Key_Escape && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        QWidget::focusNextPrevChild(!(modifiers & Qt::ShiftModifier));
         event->accept();
         return;
     }
@@ -222,9 +226,11 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
 }
 
-bool RichEdit::focusNextPrevChild(bool)
+// A read-only editor has no use for Tab, which moves the focus as it does
+// elsewhere.
+bool RichEdit::focusNextPrevChild(bool next)
 {
-    return false;
+    return isReadOnly() && QTextEdit::focusNextPrevChild(next);
 }
 
 void RichEdit::mousePressEvent(QMouseEvent *event)
