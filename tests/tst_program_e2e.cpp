@@ -76,6 +76,7 @@ private Q_SLOTS:
     void restartShowsStoredPage();
     void previewDoubleClickClosesAndKeepsTheLetter();
     void unwritableSettingsKeepTemplates();
+    void usageBoxCentred();
 
 private:
     QString programPath(const QString &name) const { return m_dir->filePath(name); }
@@ -98,9 +99,10 @@ private:
     bool waitForClipboard(const QString &text);
     // Whether the window comes to be centred on the 1920 by 1080 screen,
     // frame included: a window manager frames it a moment after it shows.
-    bool waitForCentred();
+    bool waitForCentred(const QString &window = {});
     bool takeClipboard();
 
+    bool launch(const QStringList &arguments);
     bool startProgram();
     bool waitForExit();
     // The visible top-level windows of the program whose name matches.
@@ -182,10 +184,10 @@ bool tst_ProgramE2e::waitForClipboard(const QString &text)
     return waitFor([&] { return QString::fromUtf8(paste(u"UTF8_STRING"_s)) == text; }, 30000);
 }
 
-bool tst_ProgramE2e::waitForCentred()
+bool tst_ProgramE2e::waitForCentred(const QString &window)
 {
-    return waitFor([this] {
-        const QRect outer = outerGeometry(m_window);
+    return waitFor([&] {
+        const QRect outer = outerGeometry(window.isEmpty() ? m_window : window);
         return qAbs(outer.x() - (1920 - outer.width()) / 2) <= 1 && qAbs(outer.y() - (1080 - outer.height()) / 2) <= 1;
     }, 10000);
 }
@@ -207,17 +209,24 @@ bool tst_ProgramE2e::takeClipboard()
     return waitForClipboard(u"fin"_s);
 }
 
-bool tst_ProgramE2e::startProgram()
+bool tst_ProgramE2e::launch(const QStringList &arguments)
 {
     m_program.setProcessEnvironment(m_server.environment());
     m_program.setWorkingDirectory(m_dir->path());
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.setStandardOutputFile(QProcess::nullDevice());
-    m_program.start(programPath(u"fusato"_s), {kFields});
+    m_program.start(programPath(u"fusato"_s), arguments);
     if (!m_program.waitForStarted(30000)) {
         qWarning("the program did not start: %s", qPrintable(m_program.errorString()));
         return false;
     }
+    return true;
+}
+
+bool tst_ProgramE2e::startProgram()
+{
+    if (!launch({kFields}))
+        return false;
     QStringList found;
     const bool shown = waitFor([&] {
         found = windows(QRegularExpression::escape(kWindowTitle));
@@ -440,6 +449,24 @@ void tst_ProgramE2e::unwritableSettingsKeepTemplates()
         pressKeys(boxes.first(), u"Return"_s);
         return m_program.waitForFinished(1000);
     }, 60000));
+    QVERIFY(waitForExit());
+}
+
+// Started without fields, the program first shows its usage message in an
+// information box centred on the screen, frame included, as every box is.
+void tst_ProgramE2e::usageBoxCentred()
+{
+    QVERIFY(launch({}));
+    QStringList boxes;
+    QVERIFY(waitFor([&] { return !(boxes = windows(u"^Informations$"_s)).isEmpty(); }, 60000));
+    QVERIFY2(waitForCentred(boxes.first()), qPrintable(describe(outerGeometry(boxes.first()))));
+    QVERIFY(waitFor([&] {
+        pressKeys(boxes.first(), u"Return"_s);
+        return !windows(QRegularExpression::escape(kWindowTitle)).isEmpty();
+    }, 60000));
+    m_window = windows(QRegularExpression::escape(kWindowTitle)).first();
+    QVERIFY2(waitForCentred(), qPrintable(describe(outerGeometry(m_window))));
+    QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
     QVERIFY(waitForExit());
 }
 
