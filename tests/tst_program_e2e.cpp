@@ -77,6 +77,7 @@ private Q_SLOTS:
     void previewDoubleClickClosesAndKeepsTheLetter();
     void unwritableSettingsKeepTemplates();
     void usageBoxCentred();
+    void keysOnly();
 
 private:
     QString programPath(const QString &name) const { return m_dir->filePath(name); }
@@ -110,6 +111,7 @@ private:
     QRect windowGeometry(const QString &window) const;
     // With the frame that the window manager puts around it, if any.
     QRect outerGeometry(const QString &window) const;
+    // keys: one or more, separated by blanks, pressed one after the other.
     bool pressKeys(const QString &window, const QString &keys);
     bool click(QPoint position, int count);
     QList<qint64> keepers() const;
@@ -293,7 +295,9 @@ QRect tst_ProgramE2e::outerGeometry(const QString &window) const
 bool tst_ProgramE2e::pressKeys(const QString &window, const QString &keys)
 {
     int status = -1;
-    xdotool({u"windowfocus"_s, u"--sync"_s, window, u"key"_s, u"--clearmodifiers"_s, keys}, &status);
+    xdotool(QStringList{u"windowfocus"_s, u"--sync"_s, window, u"key"_s, u"--clearmodifiers"_s, u"--delay"_s, u"80"_s}
+                + keys.split(u' ', Qt::SkipEmptyParts),
+            &status);
     return status == 0;
 }
 
@@ -468,6 +472,32 @@ void tst_ProgramE2e::usageBoxCentred()
     QVERIFY2(waitForCentred(), qPrintable(describe(outerGeometry(m_window))));
     QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
     QVERIFY(waitForExit());
+}
+
+// The keyboard alone does a user's round: start, pick page 3 with Ctrl+Tab,
+// go with Tab to "Aperçu", then to "Copier", then to "Quitter", each pressed
+// with the space bar.
+void tst_ProgramE2e::keysOnly()
+{
+    for (int page = 1; page <= 4; ++page)
+        QVERIFY(writeTemplate(page));
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(4)));
+    QVERIFY(takeClipboard());
+
+    // Page 3 shows its template or its preview; Escape leaves the template
+    // for the preview, and leaves the preview as it is.
+    QVERIFY(pressKeys(m_window, u"ctrl+Tab ctrl+Tab Escape Tab Tab Tab space"_s));
+    QVERIFY2(waitForClipboard(merged(3)), paste(u"UTF8_STRING"_s).constData());
+
+    // The preview has the focus again; the copy puts the letter back.
+    QVERIFY(takeClipboard());
+    QVERIFY(pressKeys(m_window, u"Tab space"_s));
+    QVERIFY2(waitForClipboard(merged(3)), paste(u"UTF8_STRING"_s).constData());
+
+    QVERIFY(pressKeys(m_window, u"Tab Tab Tab space"_s));
+    QVERIFY(waitForExit());
+    QCOMPARE(setting(u"OPTIONS"_s, u"TAB"_s), u"2"_s);
 }
 
 QTEST_MAIN(tst_ProgramE2e)
