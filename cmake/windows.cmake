@@ -46,17 +46,17 @@ if(NOT FUSATO_QT_TRANSLATION_FR)
                         "install qt6-translations-l10n (scripts/install-deps)")
 endif()
 
-# The plugins Fusato loads: the Windows platform, the SVG icons of the tool
-# bar and the style's arrows, JPEG pictures in letters, and the native style
-# behind the program's own.
+# The plugins the programs load: for Fusato the Windows platform, the SVG
+# icons of the tool bar and the style's arrows, JPEG pictures in letters, and
+# the native style behind the program's own; for fusato-merge, which has no
+# window, the offscreen platform.
 set(FUSATO_PROGRAM_PLUGINS
     Qt6::QWindowsIntegrationPlugin
+    Qt6::QOffscreenIntegrationPlugin
     Qt6::QWindowsVistaStylePlugin
     Qt6::QSvgIconPlugin
     Qt6::QSvgPlugin
     Qt6::QJpegPlugin)
-# The tests besides run offscreen.
-set(_build_plugins ${FUSATO_PROGRAM_PLUGINS} Qt6::QOffscreenIntegrationPlugin)
 
 set(_qt_conf "${CMAKE_CURRENT_BINARY_DIR}/qt.conf")
 file(WRITE "${_qt_conf}" "[Paths]\nPrefix = .\nPlugins = plugins\nTranslations = translations\n")
@@ -69,7 +69,7 @@ set(_stage_commands
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_qt_dlls} ${FUSATO_COMPILER_RUNTIME_DLLS}
             "${_qt_conf}" "${_runtime_dir}"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${FUSATO_QT_TRANSLATION_FR}" "${_runtime_dir}/translations/")
-foreach(_plugin IN LISTS _build_plugins)
+foreach(_plugin IN LISTS FUSATO_PROGRAM_PLUGINS)
     get_target_property(_type ${_plugin} QT_PLUGIN_TYPE)
     list(APPEND _stage_commands
          COMMAND ${CMAKE_COMMAND} -E make_directory "${_runtime_dir}/plugins/${_type}"
@@ -90,7 +90,18 @@ foreach(_plugin IN LISTS FUSATO_PROGRAM_PLUGINS)
 endforeach()
 install(FILES "${_qt_conf}" DESTINATION .)
 install(FILES "${FUSATO_QT_TRANSLATION_FR}" DESTINATION translations)
+# Qt's licences, and those of the libraries built into its DLLs, whose
+# licences ask that their texts go with them (LICENSES/Qt/3rdparty/).
+set(FUSATO_QT_BUILT_IN freetype libpng zlib pcre2 harfbuzz libjpeg-turbo double-conversion md4c)
+set(FUSATO_LICENCE_FILES LICENSES/Qt/LGPL-3.0-only.txt)
+foreach(_library IN LISTS FUSATO_QT_BUILT_IN)
+    if(NOT EXISTS "${_qt_prefix}/LICENSES/3rdparty/${_library}-copyright.txt")
+        message(FATAL_ERROR "The licence of ${_library}, built into Qt, is not in ${_qt_prefix}/LICENSES/3rdparty")
+    endif()
+    list(APPEND FUSATO_LICENCE_FILES LICENSES/Qt/3rdparty/${_library}-copyright.txt)
+endforeach()
 install(DIRECTORY "${_qt_prefix}/LICENSES/" DESTINATION LICENSES/Qt)
+# The compiler's runtime is described where the system's packages are.
 foreach(_notice
         "${SIMPLEINI_INCLUDE_DIR}/COPYRIGHT|SimpleIni.txt"
         "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright|GCC-runtime.txt"
@@ -100,6 +111,7 @@ foreach(_notice
     list(GET _notice 1 _as)
     if(EXISTS "${_from}")
         install(FILES "${_from}" DESTINATION LICENSES RENAME "${_as}")
+        list(APPEND FUSATO_LICENCE_FILES LICENSES/${_as})
     endif()
 endforeach()
 

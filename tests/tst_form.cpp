@@ -90,6 +90,10 @@ private Q_SLOTS:
     void quit_data();
     void quit();
     void tabKey();
+    void keyboardFocusChain();
+    void focusShows_data();
+    void focusShows();
+    void selectionKeptUnfocused_data();
     void selectionKeptUnfocused();
     void rightClick_data();
     void rightClick();
@@ -540,7 +544,7 @@ void tst_Form::tabOrder_data()
     QTest::newRow("page 3 first") << QList<int>{2, 0, 3, 1};
 }
 
-// Within the pages, each preview comes before its template, page after
+// Within the pages, each template comes before its preview, page after
 // page, whichever page was shown first.
 void tst_Form::tabOrder()
 {
@@ -550,9 +554,9 @@ void tst_Form::tabOrder()
     for (int index : shown)
         showPage(index);
 
-    const QStringList expected{u"ValueListEditor1"_s, u"RichEdit11"_s, u"RichEdit1"_s, u"RichEdit22"_s,
-                               u"RichEdit2"_s, u"RichEdit33"_s, u"RichEdit3"_s, u"RichEdit44"_s,
-                               u"RichEdit4"_s, u"btn_copy"_s, u"btn_save"_s, u"btn_visu"_s,
+    const QStringList expected{u"ValueListEditor1"_s, u"RichEdit1"_s, u"RichEdit11"_s, u"RichEdit2"_s,
+                               u"RichEdit22"_s, u"RichEdit3"_s, u"RichEdit33"_s, u"RichEdit4"_s,
+                               u"RichEdit44"_s, u"btn_copy"_s, u"btn_save"_s, u"btn_visu"_s,
                                u"Button2"_s, u"ComboBox1"_s, u"Polices"_s};
     QStringList seen;
     QWidget *w = m_window->ValueListEditor1;
@@ -1232,21 +1236,114 @@ void tst_Form::tabKey()
 
     focus(preview);
     QTest::keyClick(preview, Qt::Key_Tab);
-    QTest::keyClick(preview, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(preview->toPlainText(), u"ab"_s);
-    QVERIFY(preview->hasFocus());
+}
+
+// The name of the control of the window that has the focus: a box's line
+// edit stands for its box.
+static QString focusedControl(const QStringList &names)
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (names.contains(w->objectName()))
+            return w->objectName();
+    }
+    const QWidget *focused = QApplication::focusWidget();
+    return focused ? QString::fromLatin1(focused->metaObject()->className()) : u"nothing"_s;
+}
+
+// From every control, Tab goes on to the next of the field list, the page's
+// template and preview, the buttons and the tool bar's boxes, and Shift+Tab
+// back, round and round; the template editor keeps Tab for its text and is
+// left with Escape and Shift+Escape.
+void tst_Form::keyboardFocusChain()
+{
+    showPage(2);
+    const QStringList chain{u"ValueListEditor1"_s, u"RichEdit3"_s, u"RichEdit33"_s, u"btn_copy"_s, u"btn_save"_s,
+                            u"btn_visu"_s, u"Button2"_s, u"ComboBox1"_s, u"Polices"_s};
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        for (const bool forward : {true, false}) {
+            focus(find<QWidget>(chain.at(i)));
+            const bool editor = chain.at(i) == u"RichEdit3";
+            const Qt::Key key = editor ? Qt::Key_Escape : forward ? Qt::Key_Tab : Qt::Key_Backtab;
+            QTest::keyClick(QApplication::focusWidget(), key, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            const QString expected = chain.at((i + (forward ? 1 : chain.size() - 1)) % chain.size());
+            QVERIFY2(focusedControl(chain) == expected,
+                     qPrintable(u"%1 from %2 went to %3"_s.arg(forward ? u"forward"_s : u"back"_s, chain.at(i),
+                                                               focusedControl(chain))));
+        }
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab still change the page from the page's own.
+    for (const QString &name : {u"RichEdit3"_s, u"RichEdit33"_s}) {
+        showPage(2);
+        focus(find<QWidget>(name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_window->PageControl1->currentIndex(), 3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_window->PageControl1->currentIndex(), 2);
+    }
+
+    // Escape typed nothing, Tab still types its character.
+    RichEdit *editor = edit(u"RichEdit3"_s);
+    QCOMPARE(editor->toPlainText(), QString());
+    focus(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->toPlainText(), u"\t"_s);
+    QVERIFY(editor->hasFocus());
+}
+
+// In the program's style, each stop of Tab shows that it has the focus: the
+// frame of the field list and of the editors darkens, the border of a button
+// darkens and grows to two pixels, a box selects its text.
+void tst_Form::focusShows_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("darkerRows"); // of the top edge, in its middle
+    QTest::newRow("field list") << u"ValueListEditor1"_s << 1;
+    QTest::newRow("template") << u"RichEdit3"_s << 1;
+    QTest::newRow("preview") << u"RichEdit33"_s << 1;
+    QTest::newRow("button") << u"btn_visu"_s << 2;
+    QTest::newRow("quit button") << u"Button2"_s << 2;
+    QTest::newRow("size box") << u"ComboBox1"_s << 0;
+}
+
+void tst_Form::focusShows()
+{
+    QFETCH(QString, name);
+    QFETCH(int, darkerRows);
+    QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
+    showPage(2);
+    QWidget *control = find<QWidget>(name);
+    focus(name == u"Button2" ? m_window->btn_copy : m_window->Button2);
+    const QImage unfocused = control->grab().toImage();
+    focus(control);
+    const QImage focused = control->grab().toImage();
+    QVERIFY(focused != unfocused);
+    for (int y = 0; y < darkerRows; ++y) {
+        const QColor before = unfocused.pixelColor(unfocused.width() / 2, y);
+        const QColor after = focused.pixelColor(focused.width() / 2, y);
+        QVERIFY2(after.lightness() + 40 < before.lightness(),
+                 qPrintable(u"row %1: %2 unfocused, %3 focused"_s.arg(y).arg(before.name(), after.name())));
+    }
 }
 
 // Unfocused, an editor keeps its selection but draws it as the rest of its
-// text, coloured text included: the template and the preview never show two
-// selections at once.
+// text, the text's own colours and backgrounds included: the template and
+// the preview never show two selections at once.
+void tst_Form::selectionKeptUnfocused_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("coloured text") << u"<p>abcd <span style=\"color:#ff0000\">rouge</span> efgh</p>"_s;
+    QTest::newRow("highlighted text") << u"<p>abcd <span style=\"background:#ffff00\">jaune</span> efgh</p>"_s;
+    QTest::newRow("white on blue") << u"<p>abcd <span style=\"color:#ffffff;background:#1e40c8\">blanc</span> efgh</p>"_s;
+}
+
 void tst_Form::selectionKeptUnfocused()
 {
+    QFETCH(QString, html);
     QVERIFY(applyStyle(*qApp, QString::fromUtf16(kDefaultStyleName)));
     showPage(3);
     RichEdit *editor = edit(u"RichEdit4"_s);
     RichEdit *preview = edit(u"RichEdit44"_s);
-    const QString html = u"<p>abcd <span style=\"color:#ff0000\">rouge</span> efgh</p>"_s;
     editor->setHtml(html);
     preview->setHtml(html);
     const auto picture = [](RichEdit *edit) { return edit->viewport()->grab().toImage(); };
@@ -1256,12 +1353,12 @@ void tst_Form::selectionKeptUnfocused()
 
     selectRange(editor, 2, 12);
     preview->selectAll(); // as a copy of the page does
-    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QCOMPARE(editor->textCursor().selectedText(), u"cd "_s + editor->toPlainText().mid(5, 7));
     QCOMPARE(picture(editor), plainEditor);
     QCOMPARE(picture(preview), plainPreview);
 
     focus(editor);
-    QCOMPARE(editor->textCursor().selectedText(), u"cd rouge e"_s);
+    QCOMPARE(editor->textCursor().selectedText().size(), 10);
     QVERIFY(picture(editor) != plainEditor);
     QCOMPARE(picture(preview), plainPreview);
 }

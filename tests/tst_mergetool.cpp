@@ -79,6 +79,14 @@ static QString textOf(const QByteArray &output, const QString &format)
     return text;
 }
 
+// The tool as it is shipped, when the package was unzipped for the tests (on
+// Windows, with only the plugins and DLLs the package holds); else the build's.
+static QString mergeTool()
+{
+    const QString package = qEnvironmentVariable("FUSATO_PACKAGE_DIR");
+    return package.isEmpty() ? QStringLiteral(FUSATO_MERGE_TOOL) : package + u"/fusato-merge.exe"_s;
+}
+
 tst_MergeTool::Output tst_MergeTool::runTool(const QStringList &arguments)
 {
     QProcess tool;
@@ -87,7 +95,7 @@ tst_MergeTool::Output tst_MergeTool::runTool(const QStringList &arguments)
     env.remove(u"WAYLAND_DISPLAY"_s);
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s); // would fail without a display, were it obeyed
     tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(FUSATO_MERGE_TOOL), arguments);
+    tool.start(mergeTool(), arguments);
     Output output;
     if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit)
         return output;

@@ -82,6 +82,8 @@ private Q_SLOTS:
     void sessionEndKeepsTypedText_data();
     void sessionEndKeepsTypedText();
     void displayLossKeepsTypedText();
+    void usageBoxCentred();
+    void keysOnly();
 
 private:
     QString programPath(const QString &name) const { return m_dir->filePath(name); }
@@ -104,9 +106,10 @@ private:
     bool waitForClipboard(const QString &text);
     // Whether the window comes to be centred on the 1920 by 1080 screen,
     // frame included: a window manager frames it a moment after it shows.
-    bool waitForCentred();
+    bool waitForCentred(const QString &window = {});
     bool takeClipboard();
 
+    bool launch(const QStringList &arguments);
     bool startProgram();
     bool waitForExit();
     // The visible top-level windows of the program whose name matches.
@@ -114,6 +117,7 @@ private:
     QRect windowGeometry(const QString &window) const;
     // With the frame that the window manager puts around it, if any.
     QRect outerGeometry(const QString &window) const;
+    // keys: one or more, separated by blanks, pressed one after the other.
     bool pressKeys(const QString &window, const QString &keys);
     bool click(QPoint position, int count);
     // Types text at the end of page 1's template, and waits till the program has it.
@@ -192,10 +196,10 @@ bool tst_ProgramE2e::waitForClipboard(const QString &text)
     return waitFor([&] { return QString::fromUtf8(paste(u"UTF8_STRING"_s)) == text; }, 30000);
 }
 
-bool tst_ProgramE2e::waitForCentred()
+bool tst_ProgramE2e::waitForCentred(const QString &window)
 {
-    return waitFor([this] {
-        const QRect outer = outerGeometry(m_window);
+    return waitFor([&] {
+        const QRect outer = outerGeometry(window.isEmpty() ? m_window : window);
         return qAbs(outer.x() - (1920 - outer.width()) / 2) <= 1 && qAbs(outer.y() - (1080 - outer.height()) / 2) <= 1;
     }, 10000);
 }
@@ -217,17 +221,24 @@ bool tst_ProgramE2e::takeClipboard()
     return waitForClipboard(u"fin"_s);
 }
 
-bool tst_ProgramE2e::startProgram()
+bool tst_ProgramE2e::launch(const QStringList &arguments)
 {
     m_program.setProcessEnvironment(m_display->environment());
     m_program.setWorkingDirectory(m_dir->path());
     m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_program.setStandardOutputFile(QProcess::nullDevice());
-    m_program.start(programPath(u"fusato"_s), {kFields});
+    m_program.start(programPath(u"fusato"_s), arguments);
     if (!m_program.waitForStarted(30000)) {
         qWarning("the program did not start: %s", qPrintable(m_program.errorString()));
         return false;
     }
+    return true;
+}
+
+bool tst_ProgramE2e::startProgram()
+{
+    if (!launch({kFields}))
+        return false;
     QStringList found;
     const bool shown = waitFor([&] {
         found = windows(QRegularExpression::escape(kWindowTitle));
@@ -294,7 +305,9 @@ QRect tst_ProgramE2e::outerGeometry(const QString &window) const
 bool tst_ProgramE2e::pressKeys(const QString &window, const QString &keys)
 {
     int status = -1;
-    xdotool({u"windowfocus"_s, u"--sync"_s, window, u"key"_s, u"--clearmodifiers"_s, keys}, &status);
+    xdotool(QStringList{u"windowfocus"_s, u"--sync"_s, window, u"key"_s, u"--clearmodifiers"_s, u"--delay"_s, u"80"_s}
+                + keys.split(u' ', Qt::SkipEmptyParts),
+            &status);
     return status == 0;
 }
 
@@ -514,6 +527,50 @@ void tst_ProgramE2e::displayLossKeepsTypedText()
     QCOMPARE(m_program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(templateText(1).endsWith(u"Ajout avant la fin"_s), qPrintable(templateText(1)));
     QCOMPARE(readBytes(programPath(u"fusato_2.rtf"_s)), templateRtf(2)); // untouched
+}
+
+// Started without fields, the program first shows its usage message in an
+// information box centred on the screen, frame included, as every box is.
+void tst_ProgramE2e::usageBoxCentred()
+{
+    QVERIFY(launch({}));
+    QStringList boxes;
+    QVERIFY(waitFor([&] { return !(boxes = windows(u"^Informations$"_s)).isEmpty(); }, 60000));
+    QVERIFY2(waitForCentred(boxes.first()), qPrintable(describe(outerGeometry(boxes.first()))));
+    QVERIFY(waitFor([&] {
+        pressKeys(boxes.first(), u"Return"_s);
+        return !windows(QRegularExpression::escape(kWindowTitle)).isEmpty();
+    }, 60000));
+    m_window = windows(QRegularExpression::escape(kWindowTitle)).first();
+    QVERIFY2(waitForCentred(), qPrintable(describe(outerGeometry(m_window))));
+    QVERIFY(pressKeys(m_window, u"ctrl+q"_s));
+    QVERIFY(waitForExit());
+}
+
+// The keyboard alone does a user's round: start, pick page 3 with Ctrl+Tab,
+// go with Tab to "Aperçu", then to "Copier", then to "Quitter", each pressed
+// with the space bar.
+void tst_ProgramE2e::keysOnly()
+{
+    for (int page = 1; page <= 4; ++page)
+        QVERIFY(writeTemplate(page));
+    QVERIFY(startProgram());
+    QVERIFY(waitForClipboard(merged(4)));
+    QVERIFY(takeClipboard());
+
+    // Page 3 shows its template or its preview; Escape leaves the template
+    // for the preview, and leaves the preview as it is.
+    QVERIFY(pressKeys(m_window, u"ctrl+Tab ctrl+Tab Escape Tab Tab Tab space"_s));
+    QVERIFY2(waitForClipboard(merged(3)), paste(u"UTF8_STRING"_s).constData());
+
+    // The preview has the focus again; the copy puts the letter back.
+    QVERIFY(takeClipboard());
+    QVERIFY(pressKeys(m_window, u"Tab space"_s));
+    QVERIFY2(waitForClipboard(merged(3)), paste(u"UTF8_STRING"_s).constData());
+
+    QVERIFY(pressKeys(m_window, u"Tab Tab Tab space"_s));
+    QVERIFY(waitForExit());
+    QCOMPARE(setting(u"OPTIONS"_s, u"TAB"_s), u"2"_s);
 }
 
 QTEST_MAIN(tst_ProgramE2e)

@@ -1,8 +1,10 @@
 // Shows the real window, in its style and in French, on a virtual X display of
 // its own, and keeps pictures of it in the build folder for review:
-// fusato-window.png, fusato-menu.png, fusato-fonts.png, fusato-tabs.png (four
-// long page titles, wrapped on two rows), fusato-message.png, and
-// fusato-window-2x.png drawn at twice the size.
+// fusato-window.png (the preview selected whole, as after a preview, its
+// highlighted words as they are), fusato-menu.png, fusato-fonts.png,
+// fusato-tabs.png (four long page titles, wrapped on two rows),
+// fusato-message.png, fusato-focus.png (each stop of Tab, without and with
+// the focus), and fusato-window-2x.png drawn at twice the size.
 //
 // The test starts Xvfb itself, then runs this same program again on that
 // display to show the window and take the pictures.
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -36,6 +39,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +48,7 @@ static constexpr char kChildVariable[] = "FUSATO_SCREENSHOT_OUTPUT";
 static QStringList shotNames()
 {
     return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-tabs.png"_s,
-            u"fusato-message.png"_s};
+            u"fusato-message.png"_s, u"fusato-focus.png"_s};
 }
 
 // The window once more at twice the size, as on a high-density screen.
@@ -75,7 +79,10 @@ static void fillSampleContent(TForm1 &window)
     editor->setHtml(u"<p>Cher confrère,</p><p>Je vous adresse <b>£0# £1#</b>, né le …</p>"
                     "<ul><li>examen clinique</li><li>bilan</li></ul><p>Bien confraternellement.</p>"_s);
     preview->setHtml(u"<p>Cher confrère,</p><p>Je vous adresse <b>M. DUPONT</b>, né le …</p>"
-                     "<ul><li>examen clinique</li><li>bilan</li></ul><p>Bien confraternellement.</p>"_s);
+                     "<ul><li><span style=\"background:#ffff00\">examen clinique</span></li>"
+                     "<li><span style=\"color:#ffffff;background:#1e40c8\">bilan</span></li></ul>"
+                     "<p>Bien confraternellement.</p>"_s);
+    preview->selectAll();
     window.PageControl1->setTabText(0, u"Courrier"_s);
     window.PageControl1->setTabText(1, u"Ordonnance"_s);
     editor->setFocus();
@@ -83,6 +90,37 @@ static void fillSampleContent(TForm1 &window)
     cursor.movePosition(QTextCursor::Start);
     cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
+}
+
+// Each stop of Tab, in its order, as it looks without the focus (left) and
+// with it (right): its top left corner, where every control shows it.
+static QImage focusPicture(TForm1 &window)
+{
+    const QStringList stops{u"ValueListEditor1"_s, u"RichEdit4"_s, u"RichEdit44"_s, u"btn_copy"_s, u"btn_save"_s,
+                            u"btn_visu"_s, u"Button2"_s, u"ComboBox1"_s, u"Polices"_s};
+    constexpr int kMargin = 4;
+    const QSize cell(300, 120);
+    QImage picture(2 * cell.width() + 3 * kMargin, int(stops.size()) * (cell.height() + kMargin) + kMargin,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        auto *control = window.findChild<QWidget *>(stops.at(i));
+        if (!control)
+            return {};
+        const QRect around(control->mapToGlobal(QPoint(-kMargin, -kMargin)),
+                           control->size().grownBy(QMargins(kMargin, kMargin, kMargin, kMargin)).boundedTo(cell));
+        QWidget *elsewhere = stops.at(i) == u"Button2" ? window.btn_copy : window.Button2;
+        for (const bool focused : {false, true}) {
+            (focused ? control : elsewhere)->setFocus(Qt::TabFocusReason);
+            settle();
+            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, around.x(), around.y(),
+                                                                              around.width(), around.height());
+            painter.drawPixmap(kMargin + (focused ? cell.width() + kMargin : 0),
+                               kMargin + int(i) * (cell.height() + kMargin), shot);
+        }
+    }
+    return picture;
 }
 
 static int runChild(int argc, char *argv[])
@@ -152,6 +190,9 @@ static int runChild(int argc, char *argv[])
     for (int i = 0; i < 4; ++i)
         window.PageControl1->setTabText(i, designed.at(i));
     settle();
+
+    const QImage focus = focusPicture(window);
+    ok = !focus.isNull() && focus.save(output.filePath(names[5]), "PNG") && ok;
 
     // A message box over the window.
     QTimer::singleShot(400, &app, [&] {

@@ -47,16 +47,43 @@ static const char kUsage[] =
     "               sans elle, celle du jour\n"
     "  --help       affiche cette aide\n";
 
-// Messages in French reach a Windows console through its Unicode API,
-// whatever its code page; a pipe or a file gets UTF-8 there.
+#ifdef Q_OS_WIN
+// The console a stream shows on, if it shows on one rather than going to a
+// pipe or a file.
+static HANDLE consoleOf(FILE *stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// A console takes text through its Unicode API, whatever its code page; in
+// pieces, which its buffer takes whole.
+static bool writeConsole(HANDLE console, QStringView text)
+{
+    constexpr qsizetype kPiece = 8 * 1024;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(kPiece, text.size() - at);
+        // A surrogate pair stays whole.
+        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+            --length;
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.utf16() + at, DWORD(length), &written, nullptr) || written == 0)
+            return false;
+        at += qsizetype(written);
+    }
+    return true;
+}
+#endif
+
+// Messages in French reach a Windows console through its Unicode API; a pipe
+// or a file gets UTF-8 there.
 static void writeText(FILE *stream, const QString &text)
 {
 #ifdef Q_OS_WIN
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode)) {
-        DWORD written = 0;
-        WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr);
+    if (HANDLE console = consoleOf(stream)) {
+        std::fflush(stream);
+        writeConsole(console, text);
         return;
     }
     std::fputs(text.toUtf8().constData(), stream);
@@ -241,6 +268,15 @@ int main(int argc, char *argv[])
     } // the letter is dropped before its text is encoded
 
 #ifdef Q_OS_WIN
+    // The letter's text on a console is read, as the messages are; its
+    // bytes, RTF or UTF-8, go to a pipe or a file as they are.
+    if (HANDLE console = consoleOf(stdout); console && format != u"rtf") {
+        if (!writeConsole(console, text)) {
+            printError(u"impossible d'écrire sur la sortie standard"_s);
+            return Failure;
+        }
+        return Success;
+    }
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
     const bool written = format == u"rtf" ? writeOut(rtf) : writeUtf8(text);

@@ -32,6 +32,7 @@ namespace {
 namespace colour {
 const QColor plum(0x2a1a3f);           // text
 const QColor deepPlum(0x4a2c73);       // pressed and focused borders, arrows
+const QColor focused = deepPlum;       // the border of the control with the focus
 const QColor amethyst(0x7b4fb3);       // selections, focused borders
 const QColor border(0x9a7cc4);         // frames of the controls
 const QColor lightBorder(0xb9a2d8);    // editors, separating lines
@@ -267,9 +268,12 @@ static Box buttonBox(const QStyleOption *option, bool isDefault)
         b = box(gradient(colour::white, QColor(0xeadcfa)), colour::amethyst, 3);
     if (state & (QStyle::State_Sunken | QStyle::State_On))
         b = box(colour::pressed, colour::deepPlum, 3);
-    if ((state & QStyle::State_HasFocus) || isDefault) {
-        Box focused = box(b.background, colour::deepPlum, 3);
-        b = focused;
+    if (isDefault)
+        b = box(b.background, colour::deepPlum, 3);
+    // Twice as thick, so that the keyboard's place shows at a glance.
+    if (state & QStyle::State_HasFocus) {
+        b = box(b.background, colour::focused, 3);
+        b.top.width = b.right.width = b.bottom.width = b.left.width = 2;
     }
     return b;
 }
@@ -726,11 +730,12 @@ void AmethystStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *
         }
         if (qobject_cast<const QTextEdit *>(widget)) {
             drawBox(painter, option->rect,
-                    box(Qt::NoBrush, (option->state & State_HasFocus) ? colour::amethyst : colour::lightBorder));
+                    box(Qt::NoBrush, (option->state & State_HasFocus) ? colour::focused : colour::lightBorder));
             return;
         }
         if (qobject_cast<const QAbstractItemView *>(widget)) {
-            drawBox(painter, option->rect, box(Qt::NoBrush, colour::border));
+            drawBox(painter, option->rect,
+                    box(Qt::NoBrush, (option->state & State_HasFocus) ? colour::focused : colour::border));
             return;
         }
         break;

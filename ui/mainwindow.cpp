@@ -636,27 +636,27 @@ void TForm1::createButtons()
     }
 }
 
-// The pages' controls come in as they are made (placeInTabOrder), after
-// what comes before them now.
+// The pages' controls come in as they are made (placeInTabOrder), after the
+// field list.
 void TForm1::setTabOrders()
 {
-    QWidget *const chain[] = {ValueListEditor1, PageControl1, btn_copy, btn_save, btn_visu, Button2, ComboBox1, Polices};
+    QWidget *const chain[] = {ValueListEditor1, btn_copy, btn_save, btn_visu, Button2, ComboBox1, Polices};
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
-    m_beforePagesInTabOrder = btn_copy->previousInFocusChain();
 }
 
-// A page's preview, then its template, come after the controls of the pages
-// before it, so before those of the pages after it and the buttons.
+// A page's template, then its preview, come after the controls of the pages
+// before it, so before those of the pages after it and the buttons: the
+// letter is written, then looked at, then copied.
 void TForm1::placeInTabOrder(const Page &page)
 {
-    QWidget *after = m_beforePagesInTabOrder;
+    QWidget *after = ValueListEditor1;
     for (const Page &earlier : m_pages) {
-        if (earlier.number < page.number && earlier.editor)
-            after = earlier.editor;
+        if (earlier.number < page.number && earlier.preview)
+            after = earlier.preview;
     }
-    setTabOrder(after, page.preview);
-    setTabOrder(page.preview, page.editor);
+    setTabOrder(after, page.editor);
+    setTabOrder(page.editor, page.preview);
 }
 
 TForm1::Page *TForm1::pageAt(int tabIndex)

@@ -239,5 +239,4 @@ private:
     bool m_shown = false;
     bool m_shutDown = false; // the shutdown's saves have run
     bool m_pagesBuiltWhenShown = false; // from the end of FormShow
-    QWidget *m_beforePagesInTabOrder = nullptr;
 };

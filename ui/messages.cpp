@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include "windowgeometry.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -20,11 +22,31 @@ QString applicationTitle()
     return name;
 }
 
-// Boxes are parentless so that they centre on the screen, and exec() keeps
-// them modal for the whole program.
+namespace {
+
+// A box centred on the screen, frame included. Qt places a dialog before it
+// is shown, and a message box sizes itself only then: it is centred again on
+// its final size, and once more when the window manager has framed it.
+template<typename Dialog>
+class Centred : public Dialog
+{
+public:
+    using Dialog::Dialog;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        Dialog::showEvent(event);
+        centreWindow(this);
+    }
+};
+
+} // namespace
+
+// Boxes are parentless, and exec() keeps them modal for the whole program.
 static int runBox(QMessageBox::Icon icon, const QString &caption, const QString &text, bool withCancel)
 {
-    QMessageBox box(icon, caption, text, QMessageBox::NoButton);
+    Centred<QMessageBox> box(icon, caption, text, QMessageBox::NoButton);
     QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     if (withCancel) {
@@ -60,7 +82,7 @@ bool showMessageDialog(MessageKind kind, const QString &text)
 std::optional<QString> showInputDialog(const QString &caption, const QString &prompt, const QString &text,
                                        int maxLength)
 {
-    QInputDialog dialog;
+    Centred<QInputDialog> dialog;
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setInputMode(QInputDialog::TextInput);

@@ -244,6 +244,10 @@ PageControl::PageControl(QWidget *parent)
     : QTabWidget(parent)
 {
     setTabBar(new MultiRowTabBar(this));
+    // Tab goes from the controls before the pages straight to the page's
+    // own; Ctrl+Tab and Ctrl+Shift+Tab change the page from any of them.
+    tabBar()->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::NoFocus);
     setUsesScrollButtons(false);
     setElideMode(Qt::ElideNone);
 }

@@ -4,11 +4,14 @@
 #include "picturedata.h"
 #include "rtfreader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -89,7 +92,6 @@ RichEdit::RichEdit(QWidget *parent)
 {
     setTabChangesFocus(false);
     setAcceptRichText(true);
-    hideInactiveSelection();
 }
 
 void RichEdit::setReadOnly(bool readOnly)
@@ -119,28 +121,29 @@ QSize RichEdit::minimumSizeHint() const
     return QSize(0, QTextEdit::minimumSizeHint().height());
 }
 
-// An unfocused editor paints its selection with the inactive highlight
-// brushes; without a brush it paints neither a background nor a colour of its
-// own, so the selected text shows exactly as the rest.
-void RichEdit::hideInactiveSelection()
+// Unfocused, the editor keeps its selection without showing it. The text
+// control would lay the selection over the text even then, and whatever its
+// brushes it drops the text's own backgrounds inside it: the document is
+// drawn as if nothing were selected.
+void RichEdit::paintEvent(QPaintEvent *event)
 {
-    QPalette pal = palette();
-    if (pal.brush(QPalette::Inactive, QPalette::Highlight).style() == Qt::NoBrush
-        && pal.brush(QPalette::Inactive, QPalette::HighlightedText).style() == Qt::NoBrush) {
+    if (m_controlFocused || !textCursor().hasSelection()) {
+        QTextEdit::paintEvent(event);
         return;
     }
-    pal.setBrush(QPalette::Inactive, QPalette::Highlight, QBrush());
-    pal.setBrush(QPalette::Inactive, QPalette::HighlightedText, QBrush());
-    setPalette(pal);
-}
-
-bool RichEdit::event(QEvent *event)
-{
-    const bool result = QTextEdit::event(event);
-    // The style may set its palette while polishing.
-    if (event->type() == QEvent::Polish)
-        hideInactiveSelection();
-    return result;
+    const QScrollBar *across = horizontalScrollBar();
+    const QPoint offset(isRightToLeft() ? across->maximum() - across->value() : across->value(),
+                        verticalScrollBar()->value());
+    const QRect area = event->rect().translated(offset);
+    QPainter painter(viewport());
+    painter.translate(-offset);
+    painter.setClipRect(area, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.clip = area;
+    for (const ExtraSelection &extra : extraSelections())
+        context.selections.append({extra.cursor, extra.format});
+    document()->documentLayout()->draw(&painter, context);
 }
 
 // Up to this many characters, laying out to the selection's end takes no
@@ -205,18 +208,15 @@ void RichEdit::timerEvent(QTimerEvent *event)
     focusChanged(&change);
 }
 
-void RichEdit::changeEvent(QEvent *event)
-{
-    QTextEdit::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        hideInactiveSelection();
-}
-
 void RichEdit::keyPressEvent(QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool tabKey = (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
-                        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (tabKey && isReadOnly()) {
+                        && !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+    // Tab belongs to the text of an editable editor, which Escape leaves
+    // instead, Shift+Escape backwards.
+    if (!isReadOnly() && event->key() == Qt::Key_Escape && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        QWidget::focusNextPrevChild(!(modifiers & Qt::ShiftModifier));
         event->accept();
         return;
     }
@@ -226,9 +226,11 @@ void RichEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
 }
 
-bool RichEdit::focusNextPrevChild(bool)
+// A read-only editor has no use for Tab, which moves the focus as it does
+// elsewhere.
+bool RichEdit::focusNextPrevChild(bool next)
 {
-    return false;
+    return isReadOnly() && QTextEdit::focusNextPrevChild(next);
 }
 
 void RichEdit::mousePressEvent(QMouseEvent *event)

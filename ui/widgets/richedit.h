@@ -9,9 +9,9 @@ namespace fusato {
 
 // The rich-text editor of the pages, for templates and previews alike.
 //
-// It keeps Tab for itself: an editable one types a tab character, a read-only
-// one does nothing, and neither moves the focus. Its selection stays while it
-// is unfocused but is then not highlighted. A right click opens its own
+// An editable one keeps Tab for its text and is left with Escape (Shift+Escape
+// backwards); in a read-only one Tab moves the focus as elsewhere. Its
+// selection stays while it is unfocused but is then not highlighted. A right click opens its own
 // context menu when it has one and otherwise goes on to the parent widget.
 class RichEdit : public QTextEdit
 {
@@ -39,8 +39,7 @@ Q_SIGNALS:
     void doubleClicked();
 
 protected:
-    bool event(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -59,7 +58,6 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    void hideInactiveSelection();
     bool selectionEndLaidOut() const;
     void focusChanged(QFocusEvent *event);
 
