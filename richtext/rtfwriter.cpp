@@ -104,6 +104,8 @@ public:
     }
     void put(std::string_view s)
     {
+        if (s.empty())
+            return; // an empty view may have no data, which memcpy must not get
         char *p = room(qsizetype(s.size()));
         std::memcpy(p, s.data(), s.size());
         m_cur = p + s.size();
@@ -176,6 +178,8 @@ void ByteSink::putNumber(qint64 n)
 
 static char *putChars(char *p, std::string_view s)
 {
+    if (s.empty())
+        return p;
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
 }
