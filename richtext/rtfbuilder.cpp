@@ -320,10 +320,12 @@ void DocumentBuilder::insertPicture(const PictureState &pict, const QByteArray &
     }
     // Metafiles and bitmaps show what their bitmaps draw.
     QImage drawn;
+    if (!encoded)
+        m_pictureBudget.grant(pict.data.size());
     if (!encoded && pict.kind == PictureState::Kind::Metafile)
-        drawn = drawMetafile(pict.data);
+        drawn = drawMetafile(pict.data, m_pictureBudget);
     else if (!encoded && pict.kind == PictureState::Kind::Bitmap)
-        drawn = decodeDib(pict.data);
+        drawn = decodeDib(pict.data, m_pictureBudget);
 
     auto side = [&](int goal, int natural, int scale, bool bitmapPixels) -> qreal {
         qreal pixels = 0;

@@ -23,8 +23,10 @@ int fuzzRtfReader(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     // The bytes as a picture's data too, so that metafiles and bitmaps are
     // mutated without their hex.
-    drawMetafile(bytes);
-    decodeDib(bytes);
+    PixelBudget budget;
+    budget.grant(bytes.size());
+    drawMetafile(bytes, budget);
+    decodeDib(bytes, budget);
     if (!loadRichText(bytes, &document))
         return 0;
     qsizetype characters = 0;
