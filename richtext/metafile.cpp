@@ -165,8 +165,8 @@ QImage rleImage(const Bytes &header, QByteArrayView bits, int width, int height,
             y = height;
             break;
         case 2: // a jump right and up
-            x += data.u8(at);
-            y += data.u8(at + 1);
+            x = std::min(x + data.u8(at), width);
+            y = std::min(y + data.u8(at + 1), height);
             at += 2;
             break;
         default: { // a literal run
@@ -322,7 +322,7 @@ void readWmf(Drawing &drawing, const Bytes &wmf, QRectF &frame, std::vector<Plac
                 break;
             const QImage image = dibImage(drawing, dib.first(offset), dib.sliced(offset));
             place(drawing, placed, sourcePart(drawing, image, record.s16(p + 12), record.s16(p + 10), record.s16(p + 8),
-                                     record.s16(p + 6), isBottomUp(dib)),
+                                              record.s16(p + 6), isBottomUp(dib)),
                   record.s16(p + 20), record.s16(p + 18), record.s16(p + 16), record.s16(p + 14));
             break;
         }
@@ -339,7 +339,7 @@ void readWmf(Drawing &drawing, const Bytes &wmf, QRectF &frame, std::vector<Plac
             const QImage image = dibImage(drawing, dib.first(offset), dib.sliced(offset));
             if (stretch) {
                 place(drawing, placed, sourcePart(drawing, image, record.s16(p + 10), record.s16(p + 8), record.s16(p + 6),
-                                         record.s16(p + 4), isBottomUp(dib)),
+                                                  record.s16(p + 4), isBottomUp(dib)),
                       record.s16(p + 18), record.s16(p + 16), record.s16(p + 14), record.s16(p + 12));
             } else {
                 const int width = record.s16(p + 10);
