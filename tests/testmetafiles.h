@@ -20,7 +20,7 @@ struct WmfBitmap
 {
     QImage image;
     QRect target;
-    QByteArray dib;
+    QByteArray dib = {};
 };
 QByteArray wmfWithBitmaps(QRect frame, const QList<WmfBitmap> &bitmaps);
 
