@@ -91,7 +91,8 @@ qsizetype bitsOffset(const Bytes &dib)
     const int bitCount = dib.u16(14);
     const quint32 compression = dib.u32(16);
     const quint32 used = dib.u32(32);
-    qsizetype colours = used ? qsizetype(std::min<quint32>(used, 256)) : bitCount <= 8 ? qsizetype(1) << bitCount : 0;
+    // No colour table for 0 bits a pixel: the bits are a PNG or JPEG file.
+    qsizetype colours = used ? qsizetype(std::min<quint32>(used, 256)) : bitCount >= 1 && bitCount <= 8 ? qsizetype(1) << bitCount : 0;
     qsizetype masks = 0;
     if (headerSize == 40 && compression == 3) // BI_BITFIELDS
         masks = 12;
@@ -102,13 +103,15 @@ qsizetype bitsOffset(const Bytes &dib)
     return qsizetype(headerSize) + masks + 4 * colours;
 }
 
-// A bitmap whose bits are a PNG or JPEG file, sized before it is decoded.
-QImage encodedImage(Drawing &drawing, QByteArrayView bits)
+// A bitmap whose bits are a PNG or JPEG file, as its compression says (no
+// other format), sized before it is decoded.
+QImage encodedImage(Drawing &drawing, QByteArrayView bits, quint32 compression)
 {
     QByteArray data = bits.toByteArray();
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, compression == BiPng ? "PNG" : "JPEG");
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide
         || !drawing.take(qint64(size.width()) * size.height()))
@@ -208,7 +211,7 @@ QImage dibImage(Drawing &drawing, QByteArrayView info, QByteArrayView bits)
     if (width <= 0 || rows == 0 || width > kMaxSide || rows > kMaxSide)
         return {};
     if (compression == BiJpeg || compression == BiPng)
-        return encodedImage(drawing, bits);
+        return encodedImage(drawing, bits, compression);
     const bool known = std::any_of(std::cbegin(kDibKinds), std::cend(kDibKinds), [&](const DibKind &kind) {
         return kind.bitCount == bitCount && kind.compression == compression;
     });

@@ -9,6 +9,7 @@
 #include "testmetafiles.h"
 #include "textmodel.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -1092,6 +1093,11 @@ void tst_RtfReader::metafilePictures_data()
     QTest::newRow("WMF cut short")
         << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {{two, {0, 0, 200, 100}}}).chopped(20)) << QImage();
     QTest::newRow("macintosh picture") << group("\\macpict", test::packedDib(two)) << QImage();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    two.save(&buffer, "PNG");
+    QTest::newRow("bitmap whose bits are a PNG") << group("\\dibitmap0", test::dibHeader(2, 1, 0, 5) + png) << two;
     // Missing pixels are not drawn from whatever memory held.
     QTest::newRow("bitmap short of its pixels")
         << group("\\dibitmap0", test::dibHeader(16, 16, 24, 0) + QByteArray::fromHex("102030")) << QImage();
