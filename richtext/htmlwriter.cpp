@@ -29,8 +29,9 @@ QString colourName(const QColor &colour)
     return colour.name(QColor::HexRgb);
 }
 
-// Text as HTML: markup characters escaped, line breaks as <br>.
-void appendEscaped(QString &out, QStringView text)
+// Text as HTML: markup characters escaped, and in text, line breaks as <br>.
+enum class Within { Text, Attribute };
+void appendEscaped(QString &out, QStringView text, Within within = Within::Text)
 {
     for (const QChar c : text) {
         switch (c.unicode()) {
@@ -38,18 +39,45 @@ void appendEscaped(QString &out, QStringView text)
         case u'<': out += u"&lt;"; break;
         case u'>': out += u"&gt;"; break;
         case u'"': out += u"&quot;"; break;
-        case 0x2028: out += u"<br>"; break;
-        case 0x00AD: out += u"&shy;"; break;
+        case 0x2028: if (within == Within::Text) out += u"<br>"; else out += c; break;
+        case 0x00AD: if (within == Within::Text) out += u"&shy;"; else out += c; break;
         default: out += c;
         }
     }
 }
 
-QString escaped(QStringView text)
+// A value between an attribute's double quotes, where the browser decodes
+// entities before anything reads it.
+QString attribute(QStringView value)
 {
     QString out;
-    appendEscaped(out, text);
+    appendEscaped(out, value, Within::Attribute);
     return out;
+}
+
+// The schemes a link of the letter may have; any other link (script, data,
+// file, relative) stays text.
+constexpr QLatin1StringView kLinkSchemes[] = {"http:"_L1, "https:"_L1, "mailto:"_L1};
+
+// A link target as a browser would follow it, or nothing when its scheme is
+// not one of those: browsers drop blanks and controls around it, and tabs and
+// line breaks within, before they read the scheme.
+QString webLink(const QString &target)
+{
+    QString link = target;
+    link.removeIf([](QChar c) { return c == u'\t' || c == u'\n' || c == u'\r'; });
+    qsizetype first = 0;
+    qsizetype last = link.size();
+    while (first < last && link.at(first).unicode() <= 0x20)
+        ++first;
+    while (last > first && link.at(last - 1).unicode() <= 0x20)
+        --last;
+    link = link.sliced(first, last - first);
+    for (const QLatin1StringView scheme : kLinkSchemes) {
+        if (link.startsWith(scheme, Qt::CaseInsensitive))
+            return link;
+    }
+    return {};
 }
 
 // The generic family to fall back on: the font table's kind of family, else
@@ -79,10 +107,13 @@ QString genericFamily(const QString &family, QFont::StyleHint hint)
     return u"sans-serif"_s; // Arial, Calibri, Tahoma, Verdana, Segoe UI and the like
 }
 
+// A font's name as a CSS string, and nothing else: the characters that
+// could close the string or start an escape, and those no name shows, are
+// left out.
 QString fontFamilies(const QString &family, QFont::StyleHint hint)
 {
     QString quoted = family;
-    quoted.remove(u'\'').remove(u'"').remove(u';');
+    quoted.removeIf([](QChar c) { return c == u'\'' || c == u'"' || c == u';' || c == u'\\' || !c.isPrint(); });
     return u"font-family:'"_s + quoted + u"', "_s + genericFamily(family, hint) + u';';
 }
 
@@ -336,7 +367,7 @@ QString HtmlWriter::write()
     m_out += u"<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>"_s;
     // Pasting keeps what is inside <body> but not <body> itself: the
     // document's font is on a block around the content.
-    m_out += u"<div style=\""_s + fontFamilies(m_defaultFamily, m_document.defaultFont().styleHint())
+    m_out += u"<div style=\""_s + attribute(fontFamilies(m_defaultFamily, m_document.defaultFont().styleHint()))
              + u" font-size:"_s + number(m_defaultPoints) + u"pt;\">"_s;
     writeFrame(m_document.rootFrame()->begin());
     closeLists(0);
@@ -369,7 +400,7 @@ void HtmlWriter::writeBlock(const QTextBlock &block)
     }
     closeLists(0);
     const ParagraphIndents indents = shownIndents(block.blockFormat(), nullptr, m_document.indentWidth());
-    m_out += u"<p style=\""_s + blockStyle(block, indents, 0) + u"\">"_s;
+    m_out += u"<p style=\""_s + attribute(blockStyle(block, indents, 0)) + u"\">"_s;
     writeRuns(block, tabLayout(block, indents));
     m_out += u"</p>"_s;
 }
@@ -410,9 +441,9 @@ void HtmlWriter::writeListItem(const QTextBlock &block, const QTextList *list)
         // A label that browsers do not draw ("1)", "(a)") is written out.
         QString label = listItemLabel(format, list->itemNumber(block)) + u' ';
         label.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
-        style += u" list-style-type:'"_s + escaped(label) + u"';"_s;
+        style += u" list-style-type:'"_s + label + u"';"_s;
     }
-    m_out += u"<li style=\""_s + style + u"\">"_s;
+    m_out += u"<li style=\""_s + attribute(style) + u"\">"_s;
     writeRuns(block, tabLayout(block, indents));
     open.itemOpen = true;
 }
@@ -560,14 +591,14 @@ void HtmlWriter::writeRuns(const QTextBlock &block, const std::vector<TabCut> &c
             m_out += u"</a>"_s;
         openLink = href;
         if (!openLink.isEmpty())
-            m_out += u"<a href=\""_s + escaped(openLink) + u"\">"_s;
+            m_out += u"<a href=\""_s + attribute(openLink) + u"\">"_s;
     };
     // A run of text, in its link and in a span of its format.
     const auto appendRun = [&](const QTextCharFormat &format, const QString &style, QStringView text) {
-        setLink(format.isAnchor() ? format.anchorHref() : QString());
+        setLink(format.isAnchor() ? webLink(format.anchorHref()) : QString());
         if (!spanOpen || style != openStyle) {
             closeSpan();
-            m_out += u"<span style=\""_s + style + u"\">"_s;
+            m_out += u"<span style=\""_s + attribute(style) + u"\">"_s;
             closeSemantics.clear();
             for (const SemanticElement &element : kSemanticElements) {
                 if (!element.applies(format))
@@ -612,7 +643,7 @@ void HtmlWriter::writeRuns(const QTextBlock &block, const std::vector<TabCut> &c
                 putCuts(offset + int(i));
                 if (text.at(i) != QChar::ObjectReplacementCharacter || !picture)
                     continue;
-                setLink(format.isAnchor() ? format.anchorHref() : QString());
+                setLink(format.isAnchor() ? webLink(format.anchorHref()) : QString());
                 closeSpan();
                 const QSizeF size = pictureDisplaySize(image, picture.pixelSize);
                 const QString type = picture.type == PictureData::Type::Jpeg ? u"image/jpeg"_s : u"image/png"_s;

@@ -11,19 +11,56 @@
 // Every other record (lines, shapes, text, masks, EMF+ comments) is not
 // drawn: where they are the picture stays transparent. A metafile without
 // a drawable bitmap gives a null image, and its caller a stand-in.
+//
+// A bitmap is drawn only from all of its pixels: one whose bits are cut
+// short, or whose kind Qt would fill only in part, is not drawn; what a
+// run-length compressed bitmap skips stays transparent.
+//
+// What drawing costs is bounded by a budget of pixels, each of them 4 bytes
+// held or drawn: every bitmap decoded, part copied, canvas and drawing is
+// taken from it first, and a picture that would go beyond it gives a null
+// image (its caller's stand-in).
 
 #include <QByteArrayView>
 #include <QImage>
 
+#include <algorithm>
+
 namespace fusato {
+
+class PixelBudget
+{
+public:
+    // A template's allowance: enough for any picture a letter shows (a page
+    // at 200 dpi), however it is compressed.
+    static constexpr qint64 kFreePixels = 4 * 1024 * 1024;
+    // Beyond it, what a picture's own bytes buy: its pixels at one bit each,
+    // so that drawing costs a small multiple of the template's size.
+    static constexpr qint64 kPixelsPerByte = 8;
+
+    // The pixels a picture's bytes add to the budget.
+    void grant(qsizetype bytes) { m_left += kPixelsPerByte * std::max<qsizetype>(bytes, 0); }
+    // False, taking nothing, when fewer pixels are left.
+    bool take(qint64 pixels)
+    {
+        if (pixels < 0 || pixels > m_left)
+            return false;
+        m_left -= pixels;
+        return true;
+    }
+    qint64 left() const { return m_left; }
+
+private:
+    qint64 m_left = kFreePixels;
+};
 
 // The bitmaps of a WMF (with or without its placeable header) or an EMF,
 // drawn on a transparent image of the metafile's frame, at the resolution of
 // its finest bitmap (a single bitmap filling the frame is given as it is).
-QImage drawMetafile(QByteArrayView metafile);
+QImage drawMetafile(QByteArrayView metafile, PixelBudget &budget);
 
 // A packed device-independent bitmap (a BITMAPINFO and its bits), as \dibitmap
 // and the metafile records carry it.
-QImage decodeDib(QByteArrayView dib);
+QImage decodeDib(QByteArrayView dib, PixelBudget &budget);
 
 } // namespace fusato

@@ -1,6 +1,7 @@
 #include "rtfbuilder.h"
 
 #include "metafile.h"
+#include "rtfkeywords.h"
 #include "rtftokenizer.h"
 #include "rtfvocabulary.h"
 #include "textmodel.h"
@@ -319,10 +320,12 @@ void DocumentBuilder::insertPicture(const PictureState &pict, const QByteArray &
     }
     // Metafiles and bitmaps show what their bitmaps draw.
     QImage drawn;
+    if (!encoded)
+        m_pictureBudget.grant(pict.data.size());
     if (!encoded && pict.kind == PictureState::Kind::Metafile)
-        drawn = drawMetafile(pict.data);
+        drawn = drawMetafile(pict.data, m_pictureBudget);
     else if (!encoded && pict.kind == PictureState::Kind::Bitmap)
-        drawn = decodeDib(pict.data);
+        drawn = decodeDib(pict.data, m_pictureBudget);
 
     auto side = [&](int goal, int natural, int scale, bool bitmapPixels) -> qreal {
         qreal pixels = 0;
@@ -408,11 +411,15 @@ void DocumentBuilder::endNestedCell(const GroupState &state, const QString &labe
 static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &tokenizer)
 {
     std::vector<int> edges;
+    // Each cell at least as wide as the writer writes a column: a cell that
+    // ends before it starts still has its column, and the grid read back
+    // from what the writer wrote is the same.
     const auto addRow = [&edges](int left, const std::vector<int> &rights) {
         if (rights.empty())
             return;
         edges.push_back(left);
-        edges.insert(edges.end(), rights.cbegin(), rights.cend());
+        for (int right : rights)
+            edges.push_back(std::max(right, edges.back() + kMinimumColumnWidth));
     };
     std::vector<int> rights;
     for (const CellDefinition &cell : first.cells)
@@ -432,6 +439,12 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
         if (token.type != Token::Type::Word)
             continue;
         const std::string_view word = token.text;
+        // The reader takes no row words from a picture's data, a font table
+        // or the like: neither does the grid.
+        if (const Keyword *row = findKeyword(word); row && row->destination && row->command != Command::Transparent) {
+            scan.skipGroup();
+            continue;
+        }
         if (word == "trowd") {
             left = 0;
             rights.clear();
@@ -538,6 +551,10 @@ void DocumentBuilder::placeRow()
         next = where.column + where.span;
         placed.cells.push_back(where);
     }
+    // A row whose definition comes after its cells, or never: its first
+    // cell is one the row did not define, as the cells after it are.
+    if (placed.cells.empty())
+        placed.cells.push_back({0, 1, 0, -1});
     const int first = placed.cells.empty() ? 0 : std::min(placed.cells.front().column, m_tableColumns - 1);
     m_placedRows.push_back(std::move(placed));
     m_cellIndex = 0;
@@ -752,7 +769,7 @@ void DocumentBuilder::closeTable()
         QList<QTextLength> widths;
         for (int c = 0; c < m_tableColumns; ++c) {
             if (size_t(c) + 1 < m_grid.size())
-                widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(std::max(m_grid[size_t(c) + 1] - m_grid[size_t(c)], 15))));
+                widths.append(QTextLength(QTextLength::FixedLength, twipsToPixels(std::max(m_grid[size_t(c) + 1] - m_grid[size_t(c)], kMinimumColumnWidth))));
             else
                 widths.append(QTextLength());
         }

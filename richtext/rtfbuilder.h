@@ -4,6 +4,7 @@
 // Text comes in runs of one format, inserted a run at a time; paragraphs,
 // lists, tables and pictures are made as the reader meets their ends.
 
+#include "metafile.h"
 #include "rtfheader.h"
 #include "rtfstate.h"
 
@@ -111,6 +112,7 @@ private:
     std::vector<QString> m_links;
     std::vector<TabSet> m_tabSets{TabSet()};
     int m_pictureCount = 0;
+    PixelBudget m_pictureBudget; // what drawing the template's pictures may cost
 
     // the paragraph being read
     bool m_pendingBlock = false;     // a paragraph ended; the next content opens a block

@@ -61,7 +61,6 @@ constexpr qsizetype kHexBytesPerLine = 64;
 // Width given to tables whose columns have no fixed width: an A4 page's text
 // width with 2.5 cm margins.
 constexpr int kPageTextWidth = 9071; // twips
-constexpr int kMinimumColumnWidth = 144; // twips
 // The space between a cell's edge and its text, as Word sets it by default.
 constexpr int kDefaultCellGap = 108; // twips
 
@@ -104,6 +103,8 @@ public:
     }
     void put(std::string_view s)
     {
+        if (s.empty())
+            return; // an empty view may have no data, which memcpy must not get
         char *p = room(qsizetype(s.size()));
         std::memcpy(p, s.data(), s.size());
         m_cur = p + s.size();
@@ -176,6 +177,8 @@ void ByteSink::putNumber(qint64 n)
 
 static char *putChars(char *p, std::string_view s)
 {
+    if (s.empty())
+        return p;
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
 }
@@ -875,7 +878,7 @@ void RtfWriter::writeCellBorders(const QTextTableCellFormat &cell, const QTextTa
 
 // Each row with its own cells: a cell that spans columns is one cell that
 // ends where its last column does, cells merged down are marked so, and the
-// grid cells a shorter row does not have (CellAbsent) are left out at its
+// empty grid cells a shorter row does not have (CellAbsent) are left out at its
 // ends.
 void RtfWriter::writeTable(const QTextTable *table)
 {
@@ -907,7 +910,10 @@ void RtfWriter::writeTable(const QTextTable *table)
             cells.append({cell, cell.format().toTableCellFormat(), column + span - 1, cell.row() != row});
             column += span - 1;
         }
-        const auto absent = [](const RowCell &c) { return !c.mergedDown && c.format.boolProperty(CellAbsent); };
+        // A cell with content is never left out, whatever it is marked.
+        const auto absent = [](const RowCell &c) {
+            return !c.mergedDown && c.format.boolProperty(CellAbsent) && c.cell.firstPosition() == c.cell.lastPosition();
+        };
         while (!cells.isEmpty() && absent(cells.constLast()))
             cells.removeLast();
         qsizetype first = 0;

@@ -58,6 +58,10 @@ namespace fusato {
 
 inline constexpr qreal kTwipsPerPixel = 15.0;
 
+// The narrowest column of a table, as the reader reads it and the writer
+// writes it, so that a table read back keeps the columns it was written with.
+inline constexpr int kMinimumColumnWidth = 144; // twips
+
 // The hanging indent of a list paragraph that has none of its own, as Word's
 // default lists have it.
 inline constexpr int kListHangingIndent = 360; // twips

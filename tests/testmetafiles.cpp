@@ -57,6 +57,25 @@ QByteArray packedDib(const QImage &source)
     return dib;
 }
 
+QByteArray dibHeader(int width, int height, int bitCount, quint32 compression, const QList<QRgb> &colours)
+{
+    QByteArray dib;
+    put32(dib, 40);
+    put32(dib, width);
+    put32(dib, height);
+    put16(dib, 1);
+    put16(dib, bitCount);
+    put32(dib, compression);
+    put32(dib, 0);
+    put32(dib, 2835);
+    put32(dib, 2835);
+    put32(dib, colours.size());
+    put32(dib, 0);
+    for (const QRgb colour : colours)
+        put32(dib, colour & 0xFFFFFF); // blue, green, red, 0
+    return dib;
+}
+
 QByteArray wmfWithBitmaps(QRect frame, const QList<WmfBitmap> &bitmaps)
 {
     QByteArray records;
@@ -86,15 +105,15 @@ QByteArray wmfWithBitmaps(QRect frame, const QList<WmfBitmap> &bitmaps)
         parameters.clear();
         put32(parameters, 0x00CC0020); // SRCCOPY
         put16(parameters, 0);          // DIB_RGB_COLORS
-        put16(parameters, bitmap.image.height());
-        put16(parameters, bitmap.image.width());
+        put16(parameters, bitmap.dib.isEmpty() ? bitmap.image.height() : 0);
+        put16(parameters, bitmap.dib.isEmpty() ? bitmap.image.width() : 0);
         put16(parameters, 0);
         put16(parameters, 0);
         put16(parameters, bitmap.target.height());
         put16(parameters, bitmap.target.width());
         put16(parameters, bitmap.target.y());
         put16(parameters, bitmap.target.x());
-        parameters.append(packedDib(bitmap.image));
+        parameters.append(bitmap.dib.isEmpty() ? packedDib(bitmap.image) : bitmap.dib);
         record(0x0F43, parameters); // META_STRETCHDIB
     }
     record(0x0000, {}); // META_EOF

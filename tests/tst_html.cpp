@@ -44,6 +44,9 @@ static QByteArray letterTemplate()
         return "\\pard\\ls" + QByteArray::number(ls) + "\\ilvl" + QByteArray::number(ilvl) + "\\fi-360\\li"
                + QByteArray::number(720 * (ilvl + 1)) + "\\sa120 " + text + "\\par\r\n";
     };
+    const auto link = [](const QByteArray &target, const QByteArray &text) -> QByteArray {
+        return "{\\field{\\*\\fldinst HYPERLINK \"" + target + "\"}{\\fldrslt " + text + "}} ";
+    };
     QImage logo(6, 4, QImage::Format_RGB32);
     logo.fill(QColor(0, 96, 160));
     const QByteArray wmf = test::wmfWithBitmaps({0, 0, 600, 400}, {{logo, {0, 0, 600, 400}}});
@@ -57,7 +60,7 @@ static QByteArray letterTemplate()
     }
     const QByteArray black = "\\brdrs\\brdrw10\\brdrcf1 ";
     return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}{\\f1\\froman\\fcharset0 Times New Roman;}"
-           "{\\f2\\fmodern\\fcharset0 Courier New;}}{\\colortbl;\\red0\\green0\\blue0;}\r\n{\\*\\listtable"
+           "{\\f2\\fmodern\\fcharset0 Courier New;}{\\f3\\fnil X&#39&#59background-image:url(http://127.0.0.1:9/x.png)&#59&#39\\\\\\'5c;}}{\\colortbl;\\red0\\green0\\blue0;}\r\n{\\*\\listtable"
            + list(1, level(0, 1, "\\'02\\'00.", 720) + level(4, 1, "\\'02\\'01)", 1440)) + list(2, level(23, 1, "\\'01\\u8226 ?", 720))
            + list(3, level(0, 4, "\\'02\\'00.", 720)) + list(4, level(0, 1, "\\'02\\'00)", 720))
            + list(5, level(4, 1, "\\'02\\'00)", 720)) + "}{\\*\\listoverridetable"
@@ -72,6 +75,9 @@ static QByteArray letterTemplate()
            + "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl sans bord\\cell rien\\cell\\row\r\n"
            + "\\trowd\\trgaph70\\clbrdrt" + black + "\\clbrdrl" + black + "\\clbrdrb" + black + "\\clbrdrr" + black
            + "\\cellx3000\\pard\\intbl bord noir\\cell\\row\r\n"
+           + "\\pard {\\f3 steered} " + link("javascript:alert(1)", "script") + link(" JavaScript:alert(2)", "script2")
+           + link("data:text/html,x", "data") + link("HTTPS://example.org/a?b=1&c=2", "web") + link("mailto:a@example.org", "mail")
+           + "\\par\r\n"
            + "\\pard logo {\\pict\\wmetafile8\\picwgoal900\\pichgoal600\r\n" + test::hexLines(wmf) + "} photo "
            + "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\r\n" + test::hexLines(pngBytes) + "}\\par\r\n}";
 }
@@ -172,6 +178,8 @@ private Q_SLOTS:
     void textLongerThanItsColumn();
     void basicTagFilter_data();
     void basicTagFilter();
+    void templateStylesStayNames();
+    void linkSchemes();
 
 private:
     QJsonObject m_report;
@@ -422,6 +430,22 @@ void tst_Html::basicTagFilter()
         QCOMPARE(found[u"raised"_s].toString(), raised);
     }
     QVERIFY(!basicTagsOnly(m_html).contains(u"style"_s));
+}
+
+// A font name made of entities, which the browser decodes in the style
+// attribute, stays a name: the template sets no style of its own choosing.
+void tst_Html::templateStylesStayNames()
+{
+    const QJsonObject run = m_report[u"runs"_s].toObject()[u"steered"_s].toObject();
+    QCOMPARE(run[u"backgroundImage"_s].toString(), u"none"_s);
+    QCOMPARE(run[u"fontFamily"_s].toString(), u"\"X&#39&#59background-image:url(http://127.0.0.1:9/x.png)&#59&#39\", sans-serif"_s);
+}
+
+// Links to the web and to mail stay links; the others are text.
+void tst_Html::linkSchemes()
+{
+    QCOMPARE(m_report[u"links"_s].toArray(), (QJsonArray{u"https://example.org/a?b=1&c=2"_s, u"mailto:a@example.org"_s}));
+    QVERIFY(m_report[u"blocks"_s].toObject().contains(u"steered script script2 data web mail"_s));
 }
 
 QTEST_MAIN(tst_Html)

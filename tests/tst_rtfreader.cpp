@@ -10,6 +10,7 @@
 #include "testmetafiles.h"
 #include "textmodel.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void corpusMetafiles();
     void metafilePictures_data();
     void metafilePictures();
+    void pictureBudget_data();
+    void pictureBudget();
     void hiddenText();
     void hyperlinks_data();
     void hyperlinks();
@@ -1146,6 +1149,21 @@ void tst_RtfReader::metafilePictures_data()
     QTest::newRow("WMF cut short")
         << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {{two, {0, 0, 200, 100}}}).chopped(20)) << QImage();
     QTest::newRow("macintosh picture") << group("\\macpict", test::packedDib(two)) << QImage();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    two.save(&buffer, "PNG");
+    QTest::newRow("bitmap whose bits are a PNG") << group("\\dibitmap0", test::dibHeader(2, 1, 0, 5) + png) << two;
+    // Missing pixels are not drawn from whatever memory held.
+    QTest::newRow("bitmap short of its pixels")
+        << group("\\dibitmap0", test::dibHeader(16, 16, 24, 0) + QByteArray::fromHex("102030")) << QImage();
+    QImage gaps(2, 2, QImage::Format_ARGB32);
+    gaps.fill(Qt::transparent);
+    gaps.setPixel(0, 1, qRgb(0, 0, 255));
+    QTest::newRow("run-length bitmap that skips pixels") // one blue pixel, the end of its line, the end
+        << group("\\dibitmap0", test::dibHeader(2, 2, 8, 1, {qRgb(255, 0, 0), qRgb(0, 0, 255)})
+                                   + QByteArray::fromHex("010100000001"))
+        << gaps;
 }
 
 // What can be drawn of a metafile is shown, and the group is kept as it came.
@@ -1174,6 +1192,49 @@ void tst_RtfReader::metafilePictures()
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixelColor(x, y), drawn.convertToFormat(QImage::Format_ARGB32).pixelColor(x, y));
     }
+}
+
+// What drawing a template's pictures costs is bounded: a picture that
+// announces more pixels than its bytes pay for is stood in for, and so are
+// those that come once the template's allowance is spent; a page scanned
+// with all its bits is drawn.
+void tst_RtfReader::pictureBudget_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QList<bool>>("drawn"); // each picture's: drawn, else the stand-in
+
+    const auto group = [](const QByteArray &kind, const QByteArray &bytes) -> QByteArray {
+        return "{\\pict" + kind + "\\picwgoal300\\pichgoal150\r\n" + test::hexLines(bytes) + "}";
+    };
+    const QList<QRgb> blackAndWhite{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    const int stride = (1654 + 31) / 32 * 4;
+    QTest::newRow("a page at 200 dpi, one bit a pixel")
+        << rtfDocument(group("\\dibitmap0", test::dibHeader(1654, 2339, 1, 0, blackAndWhite)
+                                                + QByteArray(stride * 2339, '\x55')))
+        << QList<bool>{true};
+    const QByteArray huge = test::dibHeader(5000, 5000, 24, 0) + QByteArray::fromHex("102030");
+    QTest::newRow("bitmaps of 5000 x 5000 with 3 bytes of pixels")
+        << rtfDocument(group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 300, 100}, {{{}, {0, 0, 100, 100}, huge},
+                                                                                    {{}, {100, 0, 100, 100}, huge},
+                                                                                    {{}, {200, 0, 100, 100}, huge}})))
+        << QList<bool>{false};
+    // Run-length bitmaps of 2000 x 2000 that end at once: a few bytes each.
+    const QByteArray empty = group("\\dibitmap0", test::dibHeader(2000, 2000, 8, 1, blackAndWhite) + QByteArray::fromHex("0001"));
+    QTest::newRow("pictures that each cost the template's allowance")
+        << rtfDocument(empty + empty + empty) << QList<bool>{true, false, false};
+}
+
+void tst_RtfReader::pictureBudget()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QList<bool>, drawn);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QList<bool> found;
+    for (const Picture &picture : picturesOf(document))
+        found << (picture.resource.typeId() == QMetaType::QImage && !picture.resource.value<QImage>().isNull());
+    QCOMPARE(found, drawn);
 }
 
 // Hidden text stays, in objects that nothing draws, in the format it had.

@@ -699,6 +699,8 @@ private Q_SLOTS:
     void mergedCells();
     void tablesWrittenBack_data();
     void tablesWrittenBack();
+    void cellsKeepTheirText_data();
+    void cellsKeepTheirText();
     void pictures_data();
     void pictures();
     void rawPicture_data();
@@ -1312,6 +1314,13 @@ void tst_RtfWriter::tablesWrittenBack_data()
         << QByteArrayList{"\\trowd\\trgaph0\\cellx3000\\cellx6000", "\\trowd\\trgaph0\\cellx3000\\cellx6000\\cellx9000",
                           "\\trowd\\trgaph0\\trleft3000\\cellx6000"}
         << QByteArray("\\trowd");
+    QTest::newRow("a cell that ends where it starts")
+        << header + "\\trowd\\cellx0\\cellx3000\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}"
+        << QByteArrayList{"\\trowd\\trgaph0\\cellx144\\cellx3000"} << QByteArray("\\trowd");
+    QTest::newRow("a cell edge inside a picture")
+        << header + "\\trowd\\cellx3000\\pard\\intbl a\\cell\\row"
+                    "\\trowd\\cellx3000\\pard\\intbl b{\\pict\\wmetafile8\\cellx2 01}\\cell\\row\\pard\\par}"
+        << QByteArrayList{"\\trowd\\trgaph0\\cellx3000", "\\trowd\\trgaph0\\cellx3000"} << QByteArray("\\trowd");
     QTest::newRow("an empty paragraph before the table")
         << header + "\\par\\trowd\\cellx3000\\pard\\intbl a\\cell\\row\\pard\\par}"
         << QByteArrayList{"\\trowd\\trgaph0\\cellx3000"} << QByteArray("\\pard\\plain\\f0\\fs24\\par\r\n\\trowd");
@@ -1335,6 +1344,58 @@ void tst_RtfWriter::tablesWrittenBack()
     }
     QCOMPARE(found, rows);
     QVERIFY2(bodyOf(written).startsWith(bodyStart), written.constData());
+}
+
+// Cells keep their text through a save, whatever their row says of them:
+// cells read before their row's definition or without one, and a cell
+// marked as one the row does not have.
+void tst_RtfWriter::cellsKeepTheirText_data()
+{
+    QTest::addColumn<QByteArray>("rtf"); // empty: a table made here
+    QTest::addColumn<QStringList>("cells");
+
+    QTest::newRow("cells before their row's definition")
+        << QByteArray("{\\rtf1\\ansi\\pard\\intbl Nom\\cell \\'a31#\\cell\\trowd\\cellx2000\\cellx4000\\row\\pard Fin\\par}")
+        << QStringList{u"Nom"_s, u"\u00a31#"_s};
+    QTest::newRow("cells without a row definition")
+        << QByteArray("{\\rtf1\\ansi\\pard\\intbl abc\\cell def\\cell\\row\\pard Fin\\par}")
+        << QStringList{u"abc"_s, u"def"_s};
+    QTest::newRow("an absent cell with text") << QByteArray() << QStringList{u"first"_s, QString(), u"last"_s};
+}
+
+void tst_RtfWriter::cellsKeepTheirText()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, cells);
+
+    auto document = newDocument();
+    if (rtf.isEmpty()) {
+        QTextTable *table = QTextCursor(document.get()).insertTable(1, 3);
+        QTextTableCellFormat absent;
+        absent.setProperty(CellAbsent, true);
+        for (int column : {0, 2}) {
+            table->cellAt(0, column).setFormat(absent);
+            table->cellAt(0, column).firstCursorPosition().insertText(cells.at(column));
+        }
+    } else {
+        QVERIFY(readRtf(rtf, document.get()));
+    }
+    auto copy = newDocument();
+    QVERIFY(readRtf(writeRtf(*document), copy.get()));
+    const QTextTable *table = nullptr;
+    for (QTextFrame *frame : copy->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable *>(frame);
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 1);
+    QStringList found;
+    for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(0, column);
+        QTextCursor text(copy.get());
+        text.setPosition(cell.firstPosition());
+        text.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+        found << text.selectedText();
+    }
+    QCOMPARE(found, cells);
 }
 
 void tst_RtfWriter::pictures_data()

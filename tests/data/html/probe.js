@@ -1,9 +1,9 @@
 // Gathers what Chromium computed: for each list item and paragraph, its
 // label (from its list's start and its place, in the list style it draws),
-// level and place; for each run of text, its font; for each cell, its
-// borders; for each picture, what it decoded; for each word, where it
-// stands and how it shows, whatever element shows it. The report goes in a
-// <pre>.
+// level and place; for each run of text, its font and background; for each
+// cell, its borders; for each picture, what it decoded; for each word, where
+// it stands and how it shows, whatever element shows it; the links' targets.
+// The report goes in a <pre>.
 function counterText(n, type) {
   const letters = (n) => { let s = ''; for (; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(97 + (n - 1) % 26) + s; return s; };
   const roman = (n) => { const d = [[1000,'m'],[900,'cm'],[500,'d'],[400,'cd'],[100,'c'],[90,'xc'],[50,'l'],[40,'xl'],[10,'x'],[9,'ix'],[5,'v'],[4,'iv'],[1,'i']]; let s = ''; for (const [v, r] of d) for (; n >= v; n -= v) s += r; return s; };
@@ -40,8 +40,10 @@ for (const block of document.querySelectorAll('p, li')) {
 }
 for (const span of document.querySelectorAll('span')) {
   const style = getComputedStyle(span);
-  report.runs[span.textContent.trim()] = { fontFamily: style.fontFamily, fontSize: style.fontSize, verticalAlign: style.verticalAlign };
+  report.runs[span.textContent.trim()] = { fontFamily: style.fontFamily, fontSize: style.fontSize, verticalAlign: style.verticalAlign,
+                                           backgroundImage: style.backgroundImage };
 }
+report.links = Array.from(document.querySelectorAll('a'), (a) => a.href);
 for (const cell of document.querySelectorAll('td')) {
   const style = getComputedStyle(cell);
   report.cells[cell.textContent.trim()] = { top: style.borderTopWidth + ' ' + style.borderTopStyle + ' ' + style.borderTopColor,
