@@ -318,15 +318,6 @@ void DocumentBuilder::insertPicture(const PictureState &pict, const QByteArray &
         pixelSize = QImageReader(&buffer).size();
         encoded = !pixelSize.isEmpty();
     }
-    // Metafiles and bitmaps show what their bitmaps draw.
-    QImage drawn;
-    if (!encoded)
-        m_pictureBudget.grant(pict.data.size());
-    if (!encoded && pict.kind == PictureState::Kind::Metafile)
-        drawn = drawMetafile(pict.data, m_pictureBudget);
-    else if (!encoded && pict.kind == PictureState::Kind::Bitmap)
-        drawn = decodeDib(pict.data, m_pictureBudget);
-
     auto side = [&](int goal, int natural, int scale, bool bitmapPixels) -> qreal {
         qreal pixels = 0;
         if (goal > 0)
@@ -335,14 +326,31 @@ void DocumentBuilder::insertPicture(const PictureState &pict, const QByteArray &
             pixels = bitmapPixels ? qreal(natural) : natural * 96.0 / 2540.0; // metafiles: 0.01 mm
         return std::clamp(pixels * scale / 100.0, 1.0, kMaxImageSide);
     };
+    // Metafiles and bitmaps show what they draw; a metafile's lines and text
+    // at the size the group shows it, when it says.
+    QImage drawn;
+    if (!encoded)
+        m_pictureBudget.grant(pict.data.size());
+    if (!encoded && pict.kind == PictureState::Kind::Metafile) {
+        const bool sized = (pict.goalWidth > 0 || pict.width > 0) && (pict.goalHeight > 0 || pict.height > 0);
+        const QSizeF shown = sized ? QSizeF(side(pict.goalWidth, pict.width, pict.scaleX, false),
+                                            side(pict.goalHeight, pict.height, pict.scaleY, false))
+                                   : QSizeF();
+        drawn = drawMetafile(pict.data, m_pictureBudget, shown);
+    } else if (!encoded && pict.kind == PictureState::Kind::Bitmap) {
+        drawn = decodeDib(pict.data, m_pictureBudget);
+    }
+
     int naturalWidth = pict.width;
     int naturalHeight = pict.height;
     const QSize known = encoded ? pixelSize : drawn.size();
-    if (!known.isEmpty() && (naturalWidth <= 0 || naturalHeight <= 0)) {
+    // A size taken from what was drawn is in pixels, whatever the picture.
+    const bool fromPixels = !known.isEmpty() && (naturalWidth <= 0 || naturalHeight <= 0);
+    if (fromPixels) {
         naturalWidth = known.width();
         naturalHeight = known.height();
     }
-    const bool pixels = pict.kind != PictureState::Kind::Metafile;
+    const bool pixels = pict.kind != PictureState::Kind::Metafile || fromPixels;
     const qreal width = side(pict.goalWidth, naturalWidth, pict.scaleX, pixels);
     const qreal height = side(pict.goalHeight, naturalHeight, pict.scaleY, pixels);
 

@@ -176,6 +176,91 @@ QByteArray emfWithBitmap(const QImage &image)
     return emf;
 }
 
+QByteArray words(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (const int value : values)
+        put16(out, value);
+    return out;
+}
+
+QByteArray ints(std::initializer_list<qint64> values)
+{
+    QByteArray out;
+    for (const qint64 value : values)
+        put32(out, value);
+    return out;
+}
+
+WmfBuilder &WmfBuilder::record(int function, const QByteArray &parameters)
+{
+    QByteArray padded = parameters;
+    if (padded.size() % 2)
+        padded.append('\0');
+    put32(m_records, 3 + padded.size() / 2);
+    put16(m_records, function);
+    m_records.append(padded);
+    return *this;
+}
+
+QByteArray WmfBuilder::bytes(int objects, QRect bounds, int inch) const
+{
+    QByteArray records = m_records;
+    put32(records, 3);
+    put16(records, 0); // META_EOF
+    QByteArray wmf;
+    if (!bounds.isEmpty()) {
+        put32(wmf, 0x9AC6CDD7);
+        put16(wmf, 0);
+        for (const int v : {bounds.left(), bounds.top(), bounds.left() + bounds.width(), bounds.top() + bounds.height(), inch})
+            put16(wmf, v);
+        put32(wmf, 0);
+        put16(wmf, 0); // checksum, which nobody checks
+    }
+    put16(wmf, 1);      // in memory
+    put16(wmf, 9);      // header words
+    put16(wmf, 0x0300); // Windows 3.0
+    put32(wmf, (18 + records.size()) / 2);
+    put16(wmf, objects);
+    put32(wmf, records.size() / 2);
+    put16(wmf, 0);
+    return wmf + records;
+}
+
+EmfBuilder &EmfBuilder::record(int type, const QByteArray &fields)
+{
+    put32(m_records, type);
+    put32(m_records, 8 + fields.size());
+    m_records.append(fields);
+    ++m_count;
+    return *this;
+}
+
+QByteArray EmfBuilder::bytes(int objects) const
+{
+    QByteArray emf;
+    put32(emf, 1); // EMR_HEADER
+    put32(emf, 88);
+    for (const int v : {m_bounds.left(), m_bounds.top(), m_bounds.right(), m_bounds.bottom()})
+        put32(emf, v);
+    for (const int v : {m_bounds.left() * 100, m_bounds.top() * 100, (m_bounds.right() + 1) * 100 - 1,
+                        (m_bounds.bottom() + 1) * 100 - 1})
+        put32(emf, v);
+    put32(emf, 0x464D4520); // " EMF"
+    put32(emf, 0x10000);
+    put32(emf, 0); // bytes, set below
+    put32(emf, m_count + 2);
+    put16(emf, objects);
+    put16(emf, 0);
+    for (const int v : {0, 0, 0, 1000, 1000, 1000, 1000}) // a pixel a millimetre
+        put32(emf, v);
+    emf.append(m_records);
+    for (const int v : {14, 20, 0, 16, 20}) // EMR_EOF
+        put32(emf, v);
+    set32(emf, 48, emf.size());
+    return emf;
+}
+
 QByteArray hexLines(const QByteArray &bytes)
 {
     QByteArray hex;

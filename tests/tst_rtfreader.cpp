@@ -1,4 +1,5 @@
 #include "clipboardpayload.h"
+#include "metafile.h"
 #include "codepagedecoder.h"
 #include "picturedata.h"
 #include "plaintext.h"
@@ -31,6 +32,16 @@ using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(fusato::ParagraphIndents)
+
+// What part of a drawn picture holds: exactly one colour, nothing, or
+// something (any colour).
+struct Probe
+{
+    enum Kind { Colour, Empty, Drawn } kind;
+    QRect area;
+    QColor colour = {};
+};
+Q_DECLARE_METATYPE(Probe)
 
 class tst_RtfReader : public QObject
 {
@@ -79,6 +90,10 @@ private Q_SLOTS:
     void corpusMetafiles();
     void metafilePictures_data();
     void metafilePictures();
+    void vectorMetafiles_data();
+    void vectorMetafiles();
+    void vectorMetafileInDocument();
+    void corpusVectorMetafiles();
     void pictureBudget_data();
     void pictureBudget();
     void hiddenText();
@@ -1145,7 +1160,8 @@ void tst_RtfReader::metafilePictures_data()
         << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {{two, {100, 0, 100, 100}}})) << corner;
     QTest::newRow("EMF") << group("\\emfblip", test::emfWithBitmap(two)) << two;
     QTest::newRow("device-independent bitmap") << group("\\dibitmap0", test::packedDib(two)) << two;
-    QTest::newRow("WMF without a bitmap") << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {})) << QImage();
+    QTest::newRow("WMF with nothing drawable")
+        << group("\\wmetafile8", WmfBuilder().record(0x0209, test::ints({0xFF})).bytes()) << QImage();
     QTest::newRow("WMF cut short")
         << group("\\wmetafile8", test::wmfWithBitmaps({0, 0, 200, 100}, {{two, {0, 0, 200, 100}}}).chopped(20)) << QImage();
     QTest::newRow("macintosh picture") << group("\\macpict", test::packedDib(two)) << QImage();
@@ -1192,6 +1208,254 @@ void tst_RtfReader::metafilePictures()
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixelColor(x, y), drawn.convertToFormat(QImage::Format_ARGB32).pixelColor(x, y));
     }
+}
+
+// The records of the small metafiles below.
+enum : int {
+    WmfSaveDc = 0x001E, WmfSetBkMode = 0x0102, WmfSetPolyFillMode = 0x0106, WmfSelectObject = 0x012D,
+    WmfRestoreDc = 0x0127, WmfSetTextAlign = 0x012E, WmfSetTextColor = 0x0209, WmfSetWindowOrg = 0x020B,
+    WmfSetWindowExt = 0x020C, WmfLineTo = 0x0213, WmfMoveTo = 0x0214, WmfCreatePen = 0x02FA,
+    WmfCreateFont = 0x02FB, WmfCreateBrush = 0x02FC, WmfRectangle = 0x041B, WmfEllipse = 0x0418,
+    WmfTextOut = 0x0521, WmfPolyPolygon = 0x0538, WmfStretchDib = 0x0F43,
+    EmfRectangle = 43, EmfSelectObject = 37, EmfCreateBrush = 39, EmfSetWorldTransform = 35, EmfPie = 47,
+    EmfExtTextOutW = 84, EmfSetBkMode = 18, EmfPolygon16 = 86,
+};
+
+// A WMF whose window is 1000 x 1000 from the origin, with records after it.
+static WmfBuilder wmfWindow(QSize extent = {1000, 1000})
+{
+    WmfBuilder wmf;
+    wmf.record(WmfSetWindowOrg, words({0, 0})).record(WmfSetWindowExt, words({extent.height(), extent.width()}));
+    return wmf;
+}
+
+// A solid brush of the colour, and no pen, selected (slots 0 and 1).
+static WmfBuilder &solidFill(WmfBuilder &wmf, QRgb rgb)
+{
+    return wmf.record(WmfCreateBrush, words({0}) + ints({qBlue(rgb) << 16 | qGreen(rgb) << 8 | qRed(rgb)}) + words({0}))
+        .record(WmfSelectObject, words({0}))
+        .record(WmfCreatePen, words({5, 0, 0}) + ints({0}))
+        .record(WmfSelectObject, words({1}));
+}
+
+static QByteArray colourRef(QRgb rgb)
+{
+    return ints({qBlue(rgb) << 16 | qGreen(rgb) << 8 | qRed(rgb)});
+}
+
+// A font 200 units high, black text on no background, aligned as told,
+// and "HHHH" with its reference point at the middle of the window.
+static QByteArray wmfText(int align)
+{
+    QByteArray font = words({-200, 0, 0, 0, 400}) + QByteArray(8, '\0') + QByteArray("DejaVu Sans").leftJustified(32, '\0');
+    WmfBuilder wmf = wmfWindow();
+    wmf.record(WmfCreateFont, font).record(WmfSelectObject, words({0})).record(WmfSetBkMode, words({1}))
+        .record(WmfSetTextColor, colourRef(qRgb(0, 0, 0))).record(WmfSetTextAlign, words({align}))
+        .record(WmfTextOut, words({4}) + "HHHH" + words({500, 500}));
+    return wmf.bytes();
+}
+
+void tst_RtfReader::vectorMetafiles_data()
+{
+    QTest::addColumn<QByteArray>("metafile");
+    QTest::addColumn<QSize>("shown");
+    QTest::addColumn<QList<Probe>>("probes");
+
+    const QColor red(Qt::red);
+    const QColor blue(Qt::blue);
+    const auto at = [](int x, int y) { return QRect(x, y, 1, 1); };
+    WmfBuilder wmf = wmfWindow();
+    QTest::newRow("WMF rectangle where the window puts it")
+        << solidFill(wmf, qRgb(255, 0, 0)).record(WmfRectangle, words({600, 600, 200, 200})).bytes() << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(22, 22, 36, 36), red}, {Probe::Empty, QRect(0, 0, 100, 18)},
+                        {Probe::Empty, QRect(62, 0, 38, 100)}};
+    wmf = wmfWindow();
+    QTest::newRow("WMF ellipse") << solidFill(wmf, qRgb(0, 0, 255)).record(WmfEllipse, words({1000, 1000, 0, 0})).bytes()
+                                 << QSize(100, 100)
+                                 << QList<Probe>{{Probe::Colour, QRect(40, 40, 20, 20), blue}, {Probe::Empty, QRect(0, 0, 8, 8)},
+                                                 {Probe::Empty, QRect(92, 92, 8, 8)}};
+    QTest::newRow("WMF line of the default pen")
+        << wmfWindow().record(WmfMoveTo, words({500, 0})).record(WmfLineTo, words({500, 1000})).bytes() << QSize(100, 100)
+        << QList<Probe>{{Probe::Drawn, at(10, 50)}, {Probe::Drawn, at(90, 50)}, {Probe::Empty, QRect(0, 0, 100, 48)},
+                        {Probe::Empty, QRect(0, 53, 100, 47)}};
+    // The window's 2000 x 1000 units stretch to the canvas; then twice as
+    // many units take the same room.
+    wmf = wmfWindow({2000, 1000});
+    QTest::newRow("anisotropic window")
+        << solidFill(wmf, qRgb(255, 0, 0)).record(WmfRectangle, words({500, 1000, 0, 0}))
+               .record(WmfSetWindowExt, words({2000, 4000})).record(WmfRectangle, words({2000, 4000, 1000, 2000})).bytes()
+        << QSize(200, 50)
+        << QList<Probe>{{Probe::Colour, QRect(2, 2, 96, 20), red}, {Probe::Empty, QRect(102, 0, 98, 23)},
+                        {Probe::Empty, QRect(0, 27, 98, 23)}, {Probe::Colour, QRect(102, 27, 96, 20), red}};
+    // A window going up from its origin at the top: y grows upwards.
+    WmfBuilder flipped;
+    flipped.record(WmfSetWindowOrg, words({1000, 0})).record(WmfSetWindowExt, words({-1000, 1000}));
+    QTest::newRow("negative extent flips")
+        << solidFill(flipped, qRgb(255, 0, 0)).record(WmfRectangle, words({300, 1000, 0, 0})).bytes() << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(2, 72, 96, 26), red}, {Probe::Empty, QRect(0, 0, 100, 68)}};
+    QTest::newRow("placeable header without a window")
+        << solidFill(wmf = WmfBuilder(), qRgb(0, 0, 255)).record(WmfRectangle, words({200, 200, 100, 100}))
+               .bytes(16, QRect(100, 100, 200, 200))
+        << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(2, 2, 46, 46), blue}, {Probe::Empty, QRect(52, 52, 48, 48)}};
+    // A red pen 100 units wide, saved; a blue one; restored: the line is red.
+    QTest::newRow("RestoreDC gives the pen back")
+        << wmfWindow().record(WmfCreatePen, words({0, 100, 0}) + colourRef(qRgb(255, 0, 0))).record(WmfSelectObject, words({0}))
+               .record(WmfSaveDc).record(WmfCreatePen, words({0, 100, 0}) + colourRef(qRgb(0, 0, 255)))
+               .record(WmfSelectObject, words({1})).record(WmfRestoreDc, words({-1}))
+               .record(WmfMoveTo, words({500, 0})).record(WmfLineTo, words({500, 1000})).bytes()
+        << QSize(100, 100) << QList<Probe>{{Probe::Colour, QRect(10, 47, 80, 6), red}};
+    // Two squares, one inside the other, drawn the same way round.
+    const QByteArray squares = words({2, 4, 4, 0, 0, 1000, 0, 1000, 1000, 0, 1000, 300, 300, 700, 300, 700, 700, 300, 700});
+    wmf = wmfWindow();
+    QTest::newRow("alternate fill leaves the hole")
+        << solidFill(wmf, qRgb(255, 0, 0)).record(WmfPolyPolygon, squares).bytes() << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(2, 2, 25, 25), red}, {Probe::Empty, QRect(32, 32, 36, 36)}};
+    wmf = wmfWindow();
+    QTest::newRow("winding fill fills it")
+        << solidFill(wmf, qRgb(255, 0, 0)).record(WmfSetPolyFillMode, words({2})).record(WmfPolyPolygon, squares).bytes()
+        << QSize(100, 100) << QList<Probe>{{Probe::Colour, QRect(2, 2, 96, 96), red}};
+    // TA_LEFT | TA_TOP, TA_RIGHT | TA_BASELINE, TA_CENTER | TA_BOTTOM.
+    QTest::newRow("text, left and top")
+        << wmfText(0) << QSize(100, 100)
+        << QList<Probe>{{Probe::Drawn, QRect(50, 50, 50, 25)}, {Probe::Empty, QRect(0, 0, 49, 100)},
+                        {Probe::Empty, QRect(0, 0, 100, 49)}};
+    QTest::newRow("text, right and baseline")
+        << wmfText(2 | 24) << QSize(100, 100)
+        << QList<Probe>{{Probe::Drawn, QRect(0, 25, 50, 25)}, {Probe::Empty, QRect(52, 0, 48, 100)},
+                        {Probe::Empty, QRect(0, 52, 100, 48)}};
+    QTest::newRow("text, centre and bottom")
+        << wmfText(6 | 8) << QSize(100, 100)
+        << QList<Probe>{{Probe::Drawn, QRect(20, 25, 29, 25)}, {Probe::Drawn, QRect(51, 25, 29, 25)},
+                        {Probe::Empty, QRect(0, 52, 100, 48)}};
+    // A bitmap among the lines lands where the window puts it.
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.fill(Qt::red);
+    QTest::newRow("bitmap among lines")
+        << wmfWindow().record(WmfStretchDib, ints({0x00CC0020}) + words({0, 1, 2, 0, 0, 500, 500, 0, 0}) + packedDib(two))
+               .record(WmfMoveTo, words({1000, 0})).record(WmfLineTo, words({1000, 1000})).bytes()
+        << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(5, 5, 40, 40), red}, {Probe::Empty, QRect(55, 0, 45, 90)}};
+
+    // EMF: its frame is the device's pixels 0 to 99.
+    const QRect frame(0, 0, 100, 100);
+    QTest::newRow("EMF rectangle, stock pen")
+        << EmfBuilder(frame).record(EmfCreateBrush, ints({1, 0}) + colourRef(qRgb(0, 0, 255)) + ints({0}))
+               .record(EmfSelectObject, ints({1})).record(EmfSelectObject, ints({0x80000008})) // NULL_PEN
+               .record(EmfRectangle, ints({10, 10, 50, 50})).bytes()
+        << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(12, 12, 36, 36), blue}, {Probe::Empty, QRect(52, 0, 48, 100)}};
+    QTest::newRow("EMF world transform")
+        << EmfBuilder(frame).record(EmfSelectObject, ints({0x80000004})).record(EmfSelectObject, ints({0x80000008}))
+               .record(EmfSetWorldTransform, ints({0x40000000, 0, 0, 0x40000000, 0, 0})) // scale 2
+               .record(EmfRectangle, ints({0, 0, 25, 25})).bytes()
+        << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(2, 2, 46, 46), QColor(Qt::black)}, {Probe::Empty, QRect(52, 52, 48, 48)}};
+    QTest::newRow("EMF pie, anticlockwise")
+        << EmfBuilder(frame).record(EmfSelectObject, ints({0x80000004})).record(EmfPie, ints({0, 0, 100, 100, 100, 50, 50, 0})).bytes()
+        << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(60, 20, 20, 20), QColor(Qt::black)}, {Probe::Empty, QRect(10, 55, 35, 35)},
+                        {Probe::Empty, QRect(10, 10, 35, 35)}, {Probe::Empty, QRect(55, 55, 35, 35)}};
+    QTest::newRow("EMF polygon, 16-bit points")
+        << EmfBuilder(frame).record(EmfSelectObject, ints({0x80000004}))
+               .record(EmfPolygon16, ints({0, 0, 0, 0, 3}) + words({0, 0, 99, 0, 0, 99})).bytes()
+        << QSize(100, 100)
+        << QList<Probe>{{Probe::Colour, QRect(5, 5, 30, 30), QColor(Qt::black)}, {Probe::Empty, QRect(70, 70, 30, 30)}};
+    // "Hé" in the default font at (10, 40), on the default white background.
+    QByteArray text = ints({0, 0, 0, 0, 1, 0, 0, 10, 40, 2, 76, 0, 0, 0, 0, 0, 0}) + QByteArray::fromHex("4800e900");
+    QTest::newRow("EMF UTF-16 text on its background")
+        << EmfBuilder(frame).record(EmfExtTextOutW, text).bytes() << QSize(100, 100)
+        << QList<Probe>{{Probe::Drawn, QRect(10, 40, 12, 12)}, {Probe::Empty, QRect(0, 0, 100, 38)},
+                        {Probe::Empty, QRect(0, 0, 8, 100)}};
+}
+
+// Lines, shapes and text are drawn where the mapping puts them, in their
+// pens, brushes and fonts, at the size the picture is shown at.
+void tst_RtfReader::vectorMetafiles()
+{
+    QFETCH(QByteArray, metafile);
+    QFETCH(QSize, shown);
+    QFETCH(QList<Probe>, probes);
+
+    PixelBudget budget;
+    const QImage image = drawMetafile(metafile, budget, shown).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), shown);
+    image.save(QDir::current().filePath(u"vector-%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))));
+    for (const Probe &probe : probes) {
+        bool drawn = false;
+        for (int y = probe.area.top(); y <= probe.area.bottom(); ++y) {
+            for (int x = probe.area.left(); x <= probe.area.right(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                const QString where = u"(%1, %2) is %3"_s.arg(x).arg(y).arg(colour.name(QColor::HexArgb));
+                if (probe.kind == Probe::Colour)
+                    QVERIFY2(colour == probe.colour, qPrintable(where));
+                else if (probe.kind == Probe::Empty)
+                    QVERIFY2(colour.alpha() == 0, qPrintable(where));
+                drawn = drawn || colour.alpha() > 0;
+            }
+        }
+        if (probe.kind == Probe::Drawn)
+            QVERIFY2(drawn, qPrintable(u"nothing in (%1, %2, %3 x %4)"_s.arg(probe.area.x()).arg(probe.area.y())
+                                           .arg(probe.area.width()).arg(probe.area.height())));
+    }
+}
+
+// A template's vector logo is drawn at the size the group shows it, and one
+// that gives no size shows at the size of its drawing.
+void tst_RtfReader::vectorMetafileInDocument()
+{
+    WmfBuilder wmf = wmfWindow();
+    const QByteArray logo = solidFill(wmf, qRgb(255, 0, 0)).record(WmfRectangle, words({1000, 500, 0, 0})).bytes();
+    QTextDocument document;
+    QVERIFY(readRtf(rtfDocument("{\\pict\\wmetafile8\\picw3528\\pich1764\\picwgoal1500\\pichgoal750\r\n" + hexLines(logo) + "}"),
+                    &document));
+    QList<Picture> pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(pictures[0].resource.typeId(), QMetaType::QImage);
+    QImage image = pictures[0].resource.value<QImage>();
+    QCOMPARE(image.size(), QSize(100, 50));
+    QCOMPARE(image.pixelColor(25, 25), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(75, 25).alpha(), 0);
+
+    // One inch by half an inch, by its placeable header alone.
+    const QByteArray placeable = solidFill(wmf = WmfBuilder(), qRgb(255, 0, 0)).record(WmfRectangle, words({720, 1440, 0, 0}))
+                                     .bytes(16, QRect(0, 0, 1440, 720), 1440);
+    QVERIFY(readRtf(rtfDocument("{\\pict\\wmetafile8\r\n" + hexLines(placeable) + "}"), &document));
+    pictures = picturesOf(document);
+    QCOMPARE(pictures.size(), 1);
+    image = pictures[0].resource.value<QImage>();
+    QCOMPARE(image.size(), QSize(96, 48));
+    QCOMPARE(pictures[0].format.width(), 96.0);
+    QCOMPARE(pictures[0].format.height(), 48.0);
+}
+
+// Word's metafile stand-ins for its pictures, when they hold lines, shapes or
+// text, are drawn rather than left grey.
+void tst_RtfReader::corpusVectorMetafiles()
+{
+    static const QRegularExpression group(u"\\{\\\\pict[^{}]*?\\\\(?:wmetafile\\d*|emfblip)[^{}]*?(\\{\\\\\\*\\\\blipuid [0-9a-f]+\\})?([0-9a-fA-F\\s]+)\\}"_s);
+    int vector = 0;
+    for (const QString &file : m_corpus.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name)) {
+        const QString rtf = QString::fromLatin1(readBytes(m_corpus.filePath(file)));
+        for (const QRegularExpressionMatch &match : group.globalMatch(rtf)) {
+            const QByteArray bytes = QByteArray::fromHex(match.captured(2).toLatin1());
+            PixelBudget budget;
+            budget.grant(bytes.size());
+            const QImage image = drawMetafile(bytes, budget, QSizeF(200, 150));
+            if (image.size() != QSize(200, 150))
+                continue; // a bitmap alone, at its own resolution
+            ++vector;
+            image.save(QDir::current().filePath(u"corpus-vector-%1-%2.png"_s.arg(file).arg(vector)));
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y) {
+                for (int x = 0; x < image.width() && !drawn; ++x)
+                    drawn = image.pixelColor(x, y).alpha() > 0;
+            }
+            QVERIFY2(drawn, qPrintable(file));
+        }
+    }
+    if (vector == 0)
+        QSKIP("the corpus holds no vector metafile");
 }
 
 // What drawing a template's pictures costs is bounded: a picture that
