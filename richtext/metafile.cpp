@@ -490,7 +490,7 @@ constexpr int kMaxSavedStates = 256;    // SaveDC depth
 constexpr int kMaxVectorSide = 4096;    // pixels of a drawing's canvas
 constexpr qint64 kMaxVectorPixels = 4 * 1024 * 1024;
 constexpr int kMaxFontPixels = 1024;    // a glyph's height on the canvas
-constexpr qint64 kShapeCost = 16;       // pixels that each shape or character costs at least
+constexpr qint64 kShapeCost = 16;       // pixels that each shape or glyph costs at least
 constexpr qreal kFarOut = 16;           // coordinates stay within this many canvases of it
 
 enum MapMode { MmText = 1, MmLoMetric, MmHiMetric, MmLoEnglish, MmHiEnglish, MmTwips, MmIsotropic, MmAnisotropic };
@@ -1018,7 +1018,8 @@ void GdiPlayer::text(const TextRun &run)
     if (!std::isfinite(em) || em < 0.5 || !std::isfinite(stretch) || stretch < 0.01 || stretch > 100)
         return;
     QFont font(logical.face.isEmpty() ? QStringList() : QStringList{logical.face});
-    font.setPixelSize(std::clamp(qRound(em), 1, kMaxFontPixels));
+    const qreal pixels = std::min(em, qreal(kMaxFontPixels));
+    font.setPixelSize(std::max(1, qRound(pixels)));
     font.setWeight(QFont::Weight(std::clamp(logical.weight ? logical.weight : 400, 100, 900)));
     font.setItalic(logical.italic);
     font.setUnderline(logical.underline);
@@ -1046,7 +1047,9 @@ void GdiPlayer::text(const TextRun &run)
     local.rotate(-logical.escapement / 10.0);
     local.scale(stretch, 1);
     const QRectF cell(left, baseline - metrics.ascent(), width, metrics.ascent() + metrics.descent());
-    if (take(local.mapRect(cell).intersected(m_canvas), kShapeCost * run.text.size())) {
+    // Each glyph is drawn whole, on the canvas or not: it costs its square.
+    const qint64 glyph = std::max<qint64>(kShapeCost, qint64(pixels * pixels));
+    if (take(local.mapRect(cell).intersected(m_canvas), glyph * run.text.size())) {
         m_painter.save();
         if (run.options & EtoClipped) {
             QPainterPath clip;
