@@ -58,6 +58,15 @@ static QByteArray letterTemplate()
         buffer.open(QIODevice::WriteOnly);
         png.save(&buffer, "PNG");
     }
+    // A vector logo: a red disc on a blue band.
+    test::WmfBuilder drawing;
+    const auto colour = [](int rgb) { return test::ints({rgb}); };
+    drawing.record(0x020B, test::words({0, 0})).record(0x020C, test::words({500, 1000}))
+        .record(0x02FC, test::words({0}) + colour(0xFF0000) + test::words({0})).record(0x012D, test::words({0}))
+        .record(0x02FA, test::words({5, 0, 0}) + colour(0)).record(0x012D, test::words({1}))
+        .record(0x041B, test::words({400, 1000, 100, 0}))
+        .record(0x02FC, test::words({0}) + colour(0x0000FF) + test::words({0})).record(0x012D, test::words({2}))
+        .record(0x0418, test::words({500, 750, 0, 250}));
     const QByteArray black = "\\brdrs\\brdrw10\\brdrcf1 ";
     return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}{\\f1\\froman\\fcharset0 Times New Roman;}"
            "{\\f2\\fmodern\\fcharset0 Courier New;}{\\f3\\fnil X&#39&#59background-image:url(http://127.0.0.1:9/x.png)&#59&#39\\\\\\'5c;}}{\\colortbl;\\red0\\green0\\blue0;}\r\n{\\*\\listtable"
@@ -79,7 +88,8 @@ static QByteArray letterTemplate()
            + link("data:text/html,x", "data") + link("HTTPS://example.org/a?b=1&c=2", "web") + link("mailto:a@example.org", "mail")
            + "\\par\r\n"
            + "\\pard logo {\\pict\\wmetafile8\\picwgoal900\\pichgoal600\r\n" + test::hexLines(wmf) + "} photo "
-           + "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\r\n" + test::hexLines(pngBytes) + "}\\par\r\n}";
+           + "{\\pict\\pngblip\\picw3\\pich2\\picwgoal450\\pichgoal300\r\n" + test::hexLines(pngBytes) + "} dessin "
+           + "{\\pict\\wmetafile8\\picwgoal1200\\pichgoal600\r\n" + test::hexLines(drawing.bytes()) + "}\\par\r\n}";
 }
 
 // Lines on tab stops, in 11 pt Arial: stops at 1 inch (1440 twips, 96
@@ -173,6 +183,7 @@ private Q_SLOTS:
     void tableBorders_data();
     void tableBorders();
     void pictures();
+    void vectorMetafileDataUrl();
     void tabStops_data();
     void tabStops();
     void textLongerThanItsColumn();
@@ -331,12 +342,14 @@ void tst_Html::tableBorders()
     QCOMPARE(found[u"left"_s].toString(), top);
 }
 
-// The metafile shows the bitmap it wraps, and the PNG itself, at their sizes.
+// The metafile shows the bitmap it wraps, the PNG itself, and the vector
+// metafile its drawing (a red disc in the middle), at their sizes.
 void tst_Html::pictures()
 {
     const QJsonArray images = m_report[u"images"_s].toArray();
-    QCOMPARE(images.size(), 2);
-    const struct { int naturalWidth, naturalHeight, width, height; } expected[] = {{6, 4, 60, 40}, {3, 2, 30, 20}};
+    QCOMPARE(images.size(), 3);
+    const struct { int naturalWidth, naturalHeight, width, height; QList<int> middle; } expected[] = {
+        {6, 4, 60, 40, {0, 96, 160, 255}}, {3, 2, 30, 20, {255, 0, 0, 255}}, {80, 40, 80, 40, {255, 0, 0, 255}}};
     for (qsizetype i = 0; i < images.size(); ++i) {
         const QJsonObject image = images.at(i).toObject();
         QVERIFY(image[u"complete"_s].toBool());
@@ -344,7 +357,28 @@ void tst_Html::pictures()
         QCOMPARE(image[u"naturalHeight"_s].toInt(), expected[i].naturalHeight);
         QCOMPARE(image[u"width"_s].toInt(), expected[i].width);
         QCOMPARE(image[u"height"_s].toInt(), expected[i].height);
+        QList<int> middle;
+        for (const QJsonValue value : image[u"middle"_s].toArray())
+            middle << value.toInt();
+        QCOMPARE(middle, expected[i].middle);
     }
+}
+
+// The clipboard's HTML carries the drawing of a vector metafile, not a
+// stand-in: its data URL decodes to the picture, red in the middle, blue at
+// the band's end, clear above it.
+void tst_Html::vectorMetafileDataUrl()
+{
+    static const QRegularExpression images(u"<img src=\"data:image/png;base64,([^\"]+)\""_s);
+    QList<QImage> decoded;
+    for (const QRegularExpressionMatch &match : images.globalMatch(m_html))
+        decoded << QImage::fromData(QByteArray::fromBase64(match.captured(1).toLatin1()), "PNG");
+    QCOMPARE(decoded.size(), 3);
+    const QImage drawing = decoded[2].convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(drawing.size(), QSize(80, 40));
+    QCOMPARE(drawing.pixelColor(40, 20), QColor(Qt::red));
+    QCOMPARE(drawing.pixelColor(4, 20), QColor(Qt::blue));
+    QCOMPARE(drawing.pixelColor(4, 2).alpha(), 0);
 }
 
 void tst_Html::tabStops_data()

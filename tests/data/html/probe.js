@@ -49,9 +49,17 @@ for (const cell of document.querySelectorAll('td')) {
   report.cells[cell.textContent.trim()] = { top: style.borderTopWidth + ' ' + style.borderTopStyle + ' ' + style.borderTopColor,
                                             left: style.borderLeftWidth + ' ' + style.borderLeftStyle + ' ' + style.borderLeftColor };
 }
-for (const image of document.querySelectorAll('img'))
+// Each picture with the colour of its middle pixel, as the browser decoded it.
+for (const image of document.querySelectorAll('img')) {
+  const canvas = document.createElement('canvas');
+  canvas.width = image.naturalWidth;
+  canvas.height = image.naturalHeight;
+  const context = canvas.getContext('2d');
+  context.drawImage(image, 0, 0);
+  const middle = image.naturalWidth ? Array.from(context.getImageData(image.naturalWidth >> 1, image.naturalHeight >> 1, 1, 1).data) : [];
   report.images.push({ complete: image.complete, naturalWidth: image.naturalWidth, naturalHeight: image.naturalHeight,
-                       width: image.width, height: image.height });
+                       width: image.width, height: image.height, middle: middle });
+}
 report.texts = {};
 const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
 for (let node = walker.nextNode(); node; node = walker.nextNode()) {
