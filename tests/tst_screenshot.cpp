@@ -4,7 +4,9 @@
 // highlighted words as they are), fusato-menu.png, fusato-fonts.png,
 // fusato-tabs.png (four long page titles, wrapped on two rows),
 // fusato-message.png, fusato-focus.png (each stop of Tab, without and with
-// the focus), and fusato-window-2x.png drawn at twice the size.
+// the focus), fusato-logo.png (page 1, whose template opens with a logo
+// drawn as a vector metafile), and fusato-window-2x.png drawn at twice the
+// size.
 //
 // The test starts Xvfb itself, then runs this same program again on that
 // display to show the window and take the pictures.
@@ -17,6 +19,7 @@
 #include "richedit.h"
 #include "settings.h"
 #include "stylemanager.h"
+#include "testmetafiles.h"
 #include "translations.h"
 #include "valuelisteditor.h"
 #include "xvfbserver.h"
@@ -24,6 +27,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,7 +52,7 @@ static constexpr char kChildVariable[] = "FUSATO_SCREENSHOT_OUTPUT";
 static QStringList shotNames()
 {
     return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-tabs.png"_s,
-            u"fusato-message.png"_s, u"fusato-focus.png"_s};
+            u"fusato-message.png"_s, u"fusato-focus.png"_s, u"fusato-logo.png"_s};
 }
 
 // The window once more at twice the size, as on a high-density screen.
@@ -123,6 +127,42 @@ static QImage focusPicture(TForm1 &window)
     return picture;
 }
 
+// A letterhead whose logo is a vector WMF: a blue band, a red disc, a
+// black frame and white text on the band.
+static QByteArray logoTemplate()
+{
+    using fusato::test::words;
+    const auto colour = [](QRgb rgb) { return fusato::test::ints({qBlue(rgb) << 16 | qGreen(rgb) << 8 | qRed(rgb)}); };
+    fusato::test::WmfBuilder logo;
+    logo.record(0x020B, words({0, 0})).record(0x020C, words({1000, 3000})) // window 3000 x 1000
+        .record(0x02FC, words({0}) + colour(qRgb(30, 64, 200)) + words({0})).record(0x012D, words({0}))
+        .record(0x02FA, words({5, 0, 0}) + colour(0)).record(0x012D, words({1}))
+        .record(0x041B, words({800, 3000, 200, 0}))
+        .record(0x02FC, words({0}) + colour(qRgb(220, 20, 20)) + words({0})).record(0x012D, words({2}))
+        .record(0x0418, words({1000, 1000, 0, 0}))
+        .record(0x02FA, words({0, 40, 0}) + colour(0)).record(0x012D, words({3}))
+        .record(0x02FC, words({1}) + colour(0) + words({0})).record(0x012D, words({4}))
+        .record(0x061C, words({200, 200, 980, 2980, 20, 20}))
+        .record(0x02FB, words({-360, 0, 0, 0, 700}) + QByteArray(8, '\0') + QByteArray("DejaVu Sans").leftJustified(32, '\0'))
+        .record(0x012D, words({5})).record(0x0102, words({1})).record(0x0209, colour(qRgb(255, 255, 255)))
+        .record(0x012E, words({24})).record(0x0521, words({7}) + QByteArray("CABINET", 8) + words({640, 1100})); // padded to a word
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 {\\pict\\wmetafile8\\picwgoal3600\\pichgoal1200\r\n"
+           + fusato::test::hexLines(logo.bytes()) + "}\\par Cabinet du Dr Martin\\par 12 rue des Lilas, 75001 Paris\\par}";
+}
+
+// Pixels of the logo's red disc.
+static int redPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+        }
+    }
+    return count;
+}
+
 static int runChild(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -135,6 +175,10 @@ static int runChild(int argc, char *argv[])
     const QString settings = programDir.filePath(u"fusato.INI"_s);
     if (!fusato::WriteSettingInteger(u"OPTIONS"_s, u"TAB"_s, 3, settings))
         return 3;
+    QFile letterhead(programDir.filePath(u"fusato_1.rtf"_s));
+    if (!letterhead.open(QIODevice::WriteOnly) || letterhead.write(logoTemplate()) < 0)
+        return 3;
+    letterhead.close();
     TForm1::Startup startup;
     startup.fieldArgument = u"M.;DUPONT;Jean;12 rue des Lilas;75001;Paris;0102030405"_s;
     startup.settingsFile = settings;
@@ -189,6 +233,13 @@ static int runChild(int argc, char *argv[])
     }
     for (int i = 0; i < 4; ++i)
         window.PageControl1->setTabText(i, designed.at(i));
+    settle();
+
+    // Page 1, its template opening with the logo.
+    window.PageControl1->setCurrentIndex(0);
+    settle(400);
+    ok = grabScreen(area, output.filePath(names[6])) && ok;
+    window.PageControl1->setCurrentIndex(3);
     settle();
 
     const QImage focus = focusPicture(window);
@@ -270,6 +321,8 @@ void tst_Screenshot::windowPictures()
         QVERIFY2(distinctColours(image) > 50, qPrintable(name + u" looks blank"_s));
         qInfo("Picture of the window: %s", qPrintable(QDir::toNativeSeparators(path)));
     }
+    // The logo is drawn in the template editor and its preview, not grey.
+    QVERIFY2(redPixels(QImage(QDir(outputDir).filePath(u"fusato-logo.png"_s))) > 500, "the logo is not drawn");
 }
 
 int main(int argc, char *argv[])
