@@ -1190,8 +1190,8 @@ void tst_RtfWriter::numberedLists()
     cursor.insertBlock();
     cursor.insertText(u"b"_s);
 
-    // A second list, nested at level 1, in upper roman with its own affixes,
-    // going on from an earlier list at 3.
+    // A second list, nested at level 1 under the first, in upper roman with
+    // its own affixes, going on from an earlier list at 3.
     QTextListFormat roman;
     roman.setStyle(QTextListFormat::ListUpperRoman);
     roman.setNumberPrefix(u"("_s);
@@ -1211,17 +1211,18 @@ void tst_RtfWriter::numberedLists()
     QVERIFY(body.contains("{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta .}}"
                           "\\ls1\\ilvl0\\fi-360\\li600{\\f0\\fs24 a}"));
     QVERIFY(body.contains("{\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart2\\pndec"));
+    // Nested under the first list's item, it is that Word list's next level.
     QVERIFY(body.contains("{\\pntext\\f0 (III\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart3\\pnucrm"
-                          "{\\pntxtb (}{\\pntxta \\'3b)}}\\ls2\\ilvl1\\fi-360\\li600{\\f0\\fs24 c}"));
+                          "{\\pntxtb (}{\\pntxta \\'3b)}}\\ls1\\ilvl1\\fi-360\\li600{\\f0\\fs24 c}"));
     QVERIFY(body.contains("{\\pntext\\f0 (IV\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart4\\pnucrm"));
     // Level 1 of the second list: "(" + number + ";)", three characters around it.
     QVERIFY(rtf.contains("{\\listlevel\\levelnfc1\\leveljc0\\levelfollow0\\levelstartat3{\\leveltext\\'04(\\'01\\'3b);}"
                          "{\\levelnumbers\\'02;}\\fi-360\\li1440}"));
-    // A list below the first level has all nine.
-    QVERIFY(rtf.contains("{\\list\\listtemplateid2\\listhybrid{\\listlevel\\levelnfc0"));
-    QCOMPARE(rtf.count("{\\listlevel"), 1 + 9);
-    QVERIFY(rtf.contains("\\listid2}"));
-    QVERIFY(rtf.contains("{\\listoverride\\listid2\\listoverridecount0\\ls2}"));
+    // A list with a level below the first has all nine, the first list's at 0.
+    QVERIFY(rtf.contains("{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0"
+                         "\\levelstartat1{\\leveltext\\'02\\'00.;}"));
+    QCOMPARE(rtf.count("{\\listlevel"), 9);
+    QCOMPARE(rtf.count("{\\listoverride"), 1);
 }
 
 void tst_RtfWriter::table()
