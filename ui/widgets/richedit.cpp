@@ -128,7 +128,8 @@ QSize RichEdit::minimumSizeHint() const
 // Unfocused, the editor keeps its selection without showing it. The text
 // control would lay the selection over the text even then, and whatever its
 // brushes it drops the text's own backgrounds inside it: the document is
-// drawn as if nothing were selected.
+// drawn as if nothing were selected. Either way the list labels that Qt
+// draws otherwise than the letter are drawn again over Qt's.
 void RichEdit::paintEvent(QPaintEvent *event)
 {
     const QScrollBar *across = horizontalScrollBar();
