@@ -20,8 +20,9 @@
 //    A numbered list whose first item is not numbered 1 keeps that number in
 //    the list format's ListStart property (Qt 6.4 draws every list from 1).
 //    A bullet that none of Qt's styles draws ("⁃") keeps the nearest style
-//    and its own character in the list format's ListBullet property. The
-//    editors draw the labels that Qt would draw otherwise (RichEdit).
+//    and its own character in the list format's ListBullet property. Qt
+//    draws neither a start nor such a bullet: the editors draw those labels
+//    themselves.
 //
 // Pictures: a QTextImageFormat whose name() is the URL of an ImageResource of
 // the document. For PNG and JPEG the resource holds the picture's original
