@@ -178,10 +178,12 @@ const NativeList &nativeList(QTextListFormat::Style style)
     return kNativeLists[0];
 }
 
-// Whether browsers draw a numbered list's labels as they are: "1.", "a.".
+// Whether browsers draw a list's labels as they are: "1.", "a.", a disc.
 bool nativeLabels(const QTextListFormat &format)
 {
-    return !isNumberStyle(format.style()) || (listNumberPrefix(format).isEmpty() && listNumberSuffix(format) == u".");
+    if (!isNumberStyle(format.style()))
+        return &listBullet(format) == &bulletGlyph(format.style());
+    return listNumberPrefix(format).isEmpty() && listNumberSuffix(format) == u".";
 }
 
 bool isBold(const QTextCharFormat &format)
@@ -438,7 +440,7 @@ void HtmlWriter::writeListItem(const QTextBlock &block, const QTextList *list)
     open.left = indents.left;
     QString style = blockStyle(block, indents, parentLeft);
     if (!nativeLabels(format)) {
-        // A label that browsers do not draw ("1)", "(a)") is written out.
+        // A label that browsers do not draw ("1)", "(a)", "⁃") is written out.
         QString label = listItemLabel(format, list->itemNumber(block)) + u' ';
         label.replace(u'\\', u"\\\\"_s).replace(u'\'', u"\\'"_s);
         style += u" list-style-type:'"_s + label + u"';"_s;

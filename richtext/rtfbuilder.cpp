@@ -246,6 +246,8 @@ void DocumentBuilder::finishParagraph(const GroupState &state, const QString &la
             format.setStyle(membership->style);
             format.setIndent(0);
             format.setProperty(ListLevel, level);
+            if (!membership->bullet.isNull())
+                setListBullet(format, bulletGlyphOf(membership->bullet));
             // Only numbers have a prefix, a suffix and a start.
             if (isNumberStyle(membership->style)) {
                 format.setNumberPrefix(numberAffix(membership->prefix));

@@ -168,6 +168,13 @@ QString numberAffix(QString text)
     return withoutControls(std::move(text)).left(16);
 }
 
+static void setBullet(ListMembership &membership, QChar glyph)
+{
+    const BulletGlyph &bullet = bulletGlyphOf(glyph);
+    membership.style = bullet.style;
+    membership.bullet = QChar(bullet.text);
+}
+
 // Guesses a list from its label alone ("1.", "a)", "•").
 static std::optional<ListMembership> listFromLabel(const QString &label)
 {
@@ -197,7 +204,7 @@ static std::optional<ListMembership> listFromLabel(const QString &label)
         membership.suffix = text.mid(1);
         return membership;
     }
-    membership.style = bulletStyleOf(text.at(0));
+    setBullet(membership, text.at(0));
     return membership;
 }
 
@@ -287,7 +294,8 @@ std::optional<ListMembership> ListTables::listMembership(const ParaState &para, 
             membership.start = level.start;
             if (level.format == kLevelNfcBullet) {
                 const QString bullet = level.text.trimmed();
-                membership.style = bullet.isEmpty() ? QTextListFormat::ListDisc : bulletStyleOf(bullet.at(0));
+                if (!bullet.isEmpty())
+                    setBullet(membership, bullet.at(0));
             } else {
                 membership.numbered = true;
                 membership.style = styleOfLevelNfc(level.format);
@@ -337,7 +345,7 @@ std::optional<ListMembership> ListTables::listMembership(const ParaState &para, 
                 = labelNumber(label, membership.style, numberAffix(pn.before), numberAffix(pn.after)))
                 membership.start = *number;
         } else if (!pn.before.trimmed().isEmpty()) {
-            membership.style = bulletStyleOf(pn.before.trimmed().at(0));
+            setBullet(membership, pn.before.trimmed().at(0));
         }
         return membership;
     }

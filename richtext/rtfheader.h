@@ -73,6 +73,7 @@ private:
 struct ListMembership
 {
     QTextListFormat::Style style = QTextListFormat::ListDisc;
+    QChar bullet; // a bullet's glyph (bulletGlyphOf); none: the style's
     bool numbered = false;
     int level = 0;
     int start = 1;
@@ -84,7 +85,7 @@ struct ListMembership
     bool sameList(const ListMembership &o) const
     {
         return kind == o.kind && id == o.id && level == o.level && style == o.style
-            && numbered == o.numbered && prefix == o.prefix && suffix == o.suffix;
+            && bullet == o.bullet && numbered == o.numbered && prefix == o.prefix && suffix == o.suffix;
     }
 };
 

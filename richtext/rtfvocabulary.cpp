@@ -129,29 +129,36 @@ QString listNumberText(QTextListFormat::Style style, int number)
     }
 }
 
+namespace {
+
+constexpr BulletGlyph kBulletGlyphs[] = {
+    {QTextListFormat::ListDisc, "Symbol"_L1, true, '\xB7', 0xF0B7, u'\u2022', u""},
+    {QTextListFormat::ListCircle, "Courier New"_L1, false, 'o', u'o', u'\u25E6', u"o\u25CB\uF06F\uF0A1"},
+    // Wingdings' square, read as a byte of a symbol font (U+00A7) or in Word's private-use range.
+    {QTextListFormat::ListSquare, "Wingdings"_L1, true, '\xA7', 0xF0A7, u'\u25AA',
+     u"\u00A7\u25A0\u25FE\uF0A7\uF06E\uF0A8\uF071"},
+    // The hyphen bullet, in the text's own font as Word writes it.
+    {QTextListFormat::ListDisc, {}, false, '\0', 0x2043, u'\u2043', u""},
+};
+
+} // namespace
+
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style)
 {
-    static const BulletGlyph kDisc{"Symbol"_L1, true, '\xB7', 0xF0B7, u'\u2022'};
-    static const BulletGlyph kCircle{"Courier New"_L1, false, 'o', u'o', u'\u25E6'};
-    static const BulletGlyph kSquare{"Wingdings"_L1, true, '\xA7', 0xF0A7, u'\u25AA'};
-    switch (style) {
-    case QTextListFormat::ListCircle: return kCircle;
-    case QTextListFormat::ListSquare: return kSquare;
-    default: return kDisc;
+    for (const BulletGlyph &glyph : kBulletGlyphs) {
+        if (glyph.style == style)
+            return glyph;
     }
+    return kBulletGlyphs[0];
 }
 
-QTextListFormat::Style bulletStyleOf(QChar glyph)
+const BulletGlyph &bulletGlyphOf(QChar glyph)
 {
-    switch (glyph.unicode()) {
-    case u'o': case 0x25CB: case 0x25E6: case 0xF06F: case 0xF0A1:
-        return QTextListFormat::ListCircle;
-    case 0x00A7: // Wingdings' square, read as a byte of a symbol font
-    case 0x25A0: case 0x25AA: case 0x25FE: case 0xF0A7: case 0xF06E: case 0xF0A8: case 0xF071:
-        return QTextListFormat::ListSquare;
-    default:
-        return QTextListFormat::ListDisc;
+    for (const BulletGlyph &row : kBulletGlyphs) {
+        if (row.text == glyph.unicode() || row.aliases.find(glyph.unicode()) != std::u16string_view::npos)
+            return row;
     }
+    return kBulletGlyphs[0];
 }
 
 namespace {

@@ -77,20 +77,26 @@ QTextListFormat::Style styleOfPnKeyword(std::string_view keyword);
 QString listNumberText(QTextListFormat::Style style, int number);
 
 // --- Bullet glyphs ----------------------------------------------------------
-// Bullets are written the way Word writes its default ones: a glyph of a
-// symbol font, or a plain "o" in Courier New.
+// One row for each bullet: how Word writes it, and what Qt draws for it.
+// Qt has three bullet styles; a bullet that none of them draws ("⁃") keeps
+// the nearest style and its own character (ListBullet, textmodel.h), which
+// the editors draw and every writer writes.
 
 struct BulletGlyph
 {
-    QLatin1StringView font;
-    bool symbolFont;     // \fcharset2: the byte is the glyph
-    char byte;           // the glyph's byte in the font, as the rich edit control writes it
-    char16_t codePoint;  // the same glyph as Word's list table writes it (\uN)
-    char16_t text;       // the bullet in plain text, as LibreOffice's text export writes it
+    QTextListFormat::Style style; // the nearest Qt style
+    QLatin1StringView font;       // empty: the text's own font
+    bool symbolFont;              // \fcharset2: the byte is the glyph
+    char byte;                    // the glyph's byte in the font, as the rich edit control writes it
+    char16_t codePoint;           // the same glyph as Word's list table writes it (\uN)
+    char16_t text;                // the bullet in plain text, as LibreOffice's text export writes it
+    std::u16string_view aliases;  // other characters that stand for it in the usual fonts
 };
+// The bullet of a style: the first row that has it.
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style);
-// The bullet style that a glyph stands for, from any of the usual fonts.
-QTextListFormat::Style bulletStyleOf(QChar glyph);
+// The bullet that a glyph stands for, from any of the usual fonts; a disc
+// for one it does not know.
+const BulletGlyph &bulletGlyphOf(QChar glyph);
 
 // --- Tab leaders --------------------------------------------------------------
 

@@ -441,9 +441,11 @@ private:
     struct ListInfo
     {
         const QTextList *list;
-        int number; // \ls
+        int number; // \ls: its Word list's
         int items = 0;
     };
+    // A Word list: the document's lists that it numbers, by level.
+    using WordList = std::array<const QTextList *, kListLevels>;
     struct ParagraphFormat
     {
         QByteArray properties; // after \pard\plain and \intbl
@@ -459,7 +461,7 @@ private:
     ListInfo &listInfo(const QTextList *list);
     int linkIndex(const QTextCharFormat &format);
     const ParagraphFormat &paragraphFormat(int formatIndex);
-    int bulletFont(QTextListFormat::Style style);
+    int bulletFont(const BulletGlyph &glyph, int textFont);
 
     void writeBlocks();
     void writeTable(const QTextTable *table);
@@ -495,6 +497,8 @@ private:
 
     QHash<const QTextList *, qsizetype> m_listIndexes;
     QList<ListInfo> m_lists;
+    QList<WordList> m_wordLists; // by \ls - 1
+    const QTextList *m_lastList = nullptr; // the list of the paragraph written last
 
     ByteSink m_body;
 };
@@ -678,25 +682,53 @@ int RtfWriter::linkIndex(const QTextCharFormat &format)
     return int(m_links.size());
 }
 
+static int listLevel(const QTextList *list)
+{
+    return qBound(0, list->format().intProperty(ListLevel), kListLevels - 1);
+}
+
+// Each list of the document is a level of a Word list. A deeper list that
+// opens under an item of the list above it is that list's next level, as
+// Word has it, unless that level already numbers a list of another format.
 RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
 {
     const auto it = m_listIndexes.constFind(list);
     if (it != m_listIndexes.constEnd())
         return m_lists[*it];
+    const int level = listLevel(list);
+    int number = 0;
+    if (m_lastList && level > listLevel(m_lastList)) {
+        const int above = m_lists.at(m_listIndexes.value(m_lastList)).number;
+        const QTextList *&slot = m_wordLists[above - 1][size_t(level)];
+        if (!slot || slot->format() == list->format()) {
+            slot = slot ? slot : list;
+            number = above;
+        }
+    }
+    if (!number) {
+        m_wordLists.append(WordList{});
+        m_wordLists.last()[size_t(level)] = list;
+        number = int(m_wordLists.size());
+    }
     m_listIndexes.insert(list, m_lists.size());
-    m_lists.append({list, int(m_lists.size()) + 1});
+    m_lists.append({list, number});
     return m_lists.last();
 }
 
-int RtfWriter::bulletFont(QTextListFormat::Style style)
+// A bullet's font, or the text's for a bullet without a font of its own.
+int RtfWriter::bulletFont(const BulletGlyph &glyph, int textFont)
 {
-    const BulletGlyph &glyph = bulletGlyph(style);
-    return fontIndex(QString(glyph.font), glyph.symbolFont);
+    return glyph.font.isEmpty() ? textFont : fontIndex(QString(glyph.font), glyph.symbolFont);
 }
 
-// A glyph as the rich edit control writes it: a byte of its font.
+// A glyph as the rich edit control writes it: a byte of its font, or a
+// character of the text's.
 static void putGlyphByte(ByteSink &out, const BulletGlyph &glyph)
 {
+    if (glyph.font.isEmpty()) {
+        putEscaped(out, QString(QChar(glyph.text)), TextKind::Name);
+        return;
+    }
     if (glyph.byte >= 0x20 && glyph.byte < 0x7f) {
         out.put(glyph.byte);
         return;
@@ -1072,6 +1104,7 @@ void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
     writeRuns(block);
     // The paragraph mark's own format: an empty paragraph keeps its height.
     putRunProperties(mark);
+    m_lastList = paragraph.list;
 }
 
 // The label for readers without Word's list table: {\pntext} shows it to
@@ -1088,8 +1121,8 @@ void RtfWriter::writeListLabel(const QTextList *list, int markFont)
     const QTextListFormat::Style style = format.style();
 
     if (!isNumberStyle(style)) {
-        const BulletGlyph &glyph = bulletGlyph(style);
-        const int font = bulletFont(style);
+        const BulletGlyph &glyph = listBullet(format);
+        const int font = bulletFont(glyph, markFont);
         m_body.put("{\\pntext\\f"sv, font);
         m_body.put(' ');
         putGlyphByte(m_body, glyph);
@@ -1240,37 +1273,41 @@ void RtfWriter::writePicture(const QTextImageFormat &format)
     m_body.put('}');
 }
 
-// Word's list table: one list for each list of the document, each with its
-// own numbering. A list at the first level is a simple, one-level list;
-// deeper ones have all nine levels, theirs and Word's default forms for the
-// others, so that a list demoted in Word still looks right.
+// Word's list table: one list for each Word list, each with its own
+// numbering. A list of the first level alone is a simple, one-level list;
+// the others have all nine levels, theirs and Word's default forms (after
+// the level above) for the others, so that a list demoted in Word still
+// looks right.
 QByteArray RtfWriter::listTable()
 {
-    if (m_lists.isEmpty())
+    if (m_wordLists.isEmpty())
         return {};
-    ByteSink out(1024 * m_lists.size());
+    ByteSink out(1024 * m_wordLists.size());
     out.put(kListTableStart);
-    for (const ListInfo &info : std::as_const(m_lists)) {
-        const QTextListFormat format = info.list->format();
-        const int level = qBound(0, format.intProperty(ListLevel), kListLevels - 1);
-        out.put("{\\list\\listtemplateid"sv, info.number);
-        if (level == 0) {
+    for (qsizetype w = 0; w < m_wordLists.size(); ++w) {
+        const WordList &levels = m_wordLists.at(w);
+        const int number = int(w) + 1;
+        out.put("{\\list\\listtemplateid"sv, number);
+        if (std::count(levels.cbegin(), levels.cend(), nullptr) == kListLevels - 1 && levels[0]) {
             // One level is enough, and keeps many short lists small.
             out.put("\\listsimple1"sv);
-            writeLevel(out, format, 0, true);
+            writeLevel(out, levels[0]->format(), 0, true);
         } else {
             out.put("\\listhybrid"sv);
-            for (int i = 0; i < kListLevels; ++i)
-                writeLevel(out, format, i, i == level);
+            const QTextList *near = *std::find_if(levels.cbegin(), levels.cend(), [](const QTextList *l) { return l; });
+            for (int i = 0; i < kListLevels; ++i) {
+                near = levels[size_t(i)] ? levels[size_t(i)] : near;
+                writeLevel(out, near->format(), i, levels[size_t(i)] != nullptr);
+            }
         }
-        out.put("{\\listname ;}\\listid"sv, info.number);
+        out.put("{\\listname ;}\\listid"sv, number);
         out.put('}');
     }
     out.put('}');
     out.put(kListOverrideTableStart);
-    for (const ListInfo &info : std::as_const(m_lists)) {
-        out.put("{\\listoverride\\listid"sv, info.number);
-        out.put("\\listoverridecount0\\ls"sv, info.number);
+    for (qsizetype w = 0; w < m_wordLists.size(); ++w) {
+        out.put("{\\listoverride\\listid"sv, int(w) + 1);
+        out.put("\\listoverridecount0\\ls"sv, int(w) + 1);
         out.put('}');
     }
     out.put('}');
@@ -1288,9 +1325,11 @@ void RtfWriter::writeLevel(ByteSink &out, const QTextListFormat &format, int lev
     out.put("{\\leveltext"sv);
     int font = -1;
     if (!isNumberStyle(style)) {
-        // Word's list table gives symbol glyphs by their private-use code points.
-        const BulletGlyph &glyph = bulletGlyph(style);
-        font = bulletFont(style);
+        // Word's list table gives symbol glyphs by their private-use code
+        // points; a bullet without a font of its own takes the text's.
+        const BulletGlyph &glyph = ownLevel ? listBullet(format) : bulletGlyph(style);
+        if (!glyph.font.isEmpty())
+            font = bulletFont(glyph, -1);
         out.put("\\'01"sv);
         if (glyph.codePoint < 0x80) {
             out.put(char(glyph.codePoint));

@@ -60,8 +60,28 @@ QString listItemLabel(const QTextListFormat &format, int item)
 {
     const QTextListFormat::Style style = format.style();
     if (!isNumberStyle(style))
-        return QString(QChar(bulletGlyph(style).text));
+        return QString(QChar(listBullet(format).text));
     return listNumberPrefix(format) + listNumberText(style, listStart(format) + item) + listNumberSuffix(format);
+}
+
+const BulletGlyph &listBullet(const QTextListFormat &format)
+{
+    const QString own = format.stringProperty(ListBullet);
+    if (!own.isEmpty()) {
+        const BulletGlyph &glyph = bulletGlyphOf(own.at(0));
+        if (glyph.style == format.style())
+            return glyph;
+    }
+    return bulletGlyph(format.style());
+}
+
+void setListBullet(QTextListFormat &format, const BulletGlyph &glyph)
+{
+    format.setStyle(glyph.style);
+    if (&glyph == &bulletGlyph(glyph.style))
+        format.clearProperty(ListBullet);
+    else
+        format.setProperty(ListBullet, QString(QChar(glyph.text)));
 }
 
 bool isTableLeadIn(const QTextBlock &block)

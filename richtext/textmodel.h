@@ -19,6 +19,10 @@
 //    The list level (0 for the first) is the list format's ListLevel property.
 //    A numbered list whose first item is not numbered 1 keeps that number in
 //    the list format's ListStart property (Qt 6.4 draws every list from 1).
+//    A bullet that none of Qt's styles draws ("⁃") keeps the nearest style
+//    and its own character in the list format's ListBullet property. Qt
+//    draws neither a start nor such a bullet: the editors draw those labels
+//    themselves.
 //
 // Pictures: a QTextImageFormat whose name() is the URL of an ImageResource of
 // the document. For PNG and JPEG the resource holds the picture's original
@@ -56,6 +60,8 @@ class QTextListFormat;
 
 namespace fusato {
 
+struct BulletGlyph;
+
 inline constexpr qreal kTwipsPerPixel = 15.0;
 
 // The narrowest column of a table, as the reader reads it and the writer
@@ -80,6 +86,7 @@ enum TextModelProperty {
     CellAbsent,                                               // bool, on table cell formats
     TableLeft,                                                // int, twips, on table formats
     KeptEmptyParagraph,                                       // bool, on blocks
+    ListBullet,                                               // QString, on bullet list formats; absent = the style's
 };
 
 inline constexpr int HiddenTextObject = QTextFormat::UserObject + 0x46;
@@ -118,8 +125,13 @@ int listStart(const QTextListFormat &format);
 QString listNumberPrefix(const QTextListFormat &format);
 QString listNumberSuffix(const QTextListFormat &format);
 // The label of a list's item (0 for the first): "3.", "(IV)", "a)", or the
-// list's bullet as a character. The RTF, HTML and plain text all show this one.
+// list's bullet as a character. The RTF, HTML, plain text and the editors all
+// show this one.
 QString listItemLabel(const QTextListFormat &format, int item);
+// The bullet of a bullet list, and setting one: its style, and its character
+// when the style does not draw it.
+const BulletGlyph &listBullet(const QTextListFormat &format);
+void setListBullet(QTextListFormat &format, const BulletGlyph &glyph);
 
 // Whether a block is the empty one Qt puts before a table that opens the
 // document, which is no paragraph of the text.

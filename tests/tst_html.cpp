@@ -72,12 +72,16 @@ static QByteArray letterTemplate()
            "{\\f2\\fmodern\\fcharset0 Courier New;}{\\f3\\fnil X&#39&#59background-image:url(http://127.0.0.1:9/x.png)&#59&#39\\\\\\'5c;}}{\\colortbl;\\red0\\green0\\blue0;}\r\n{\\*\\listtable"
            + list(1, level(0, 1, "\\'02\\'00.", 720) + level(4, 1, "\\'02\\'01)", 1440)) + list(2, level(23, 1, "\\'01\\u8226 ?", 720))
            + list(3, level(0, 4, "\\'02\\'00.", 720)) + list(4, level(0, 1, "\\'02\\'00)", 720))
-           + list(5, level(4, 1, "\\'02\\'00)", 720)) + "}{\\*\\listoverridetable"
+           + list(5, level(4, 1, "\\'02\\'00)", 720))
+           + list(6, level(23, 1, "\\'01\\u8226 ?", 720) + level(23, 1, "\\'01\\u8259 ?", 1440))
+           + list(7, level(1, 3, "\\'02\\'00.", 720)) + "}{\\*\\listoverridetable"
            + "{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}{\\listoverride\\listid3\\ls3}"
-             "{\\listoverride\\listid4\\ls4}{\\listoverride\\listid5\\ls5}}\r\n\\f0\\fs22 "
+             "{\\listoverride\\listid4\\ls4}{\\listoverride\\listid5\\ls5}{\\listoverride\\listid6\\ls6}"
+             "{\\listoverride\\listid7\\ls7}}\r\n\\f0\\fs22 "
            + item(1, 0, "un") + item(1, 0, "deux") + item(1, 1, "sous a") + item(1, 1, "sous b") + item(1, 0, "trois")
            + item(2, 0, "puce") + "\\pard\\sa200 entre\\par\r\n" + item(3, 0, "quatre") + item(3, 0, "cinq")
            + "\\pard pause\\par\r\n" + item(3, 0, "six") + item(4, 0, "paren un") + item(5, 0, "lettre a")
+           + item(6, 0, "puce haut") + item(6, 1, "tiret") + item(7, 0, "romain trois") + item(7, 0, "romain quatre")
            + "\\pard\\sl276\\slmult1\\sa200 Interligne et espace apr\\'e8s\\par\r\n"
            + "\\pard x{\\super exposant} y{\\sub indice} {\\f1 romain} {\\f2 machine}{\\v cach\\'e9}\\par\r\n"
            + "\\pard {\\b gras} {\\i italique} {\\ul soulign\\'e9} {\\uldb double} {\\strike barr\\'e9} {\\b\\i\\ul\\super tout}\\par\r\n"
@@ -249,6 +253,9 @@ void tst_Html::listLabels_data()
     QTest::newRow("6. after a paragraph") << u"six"_s << u"6."_s << 0;
     QTest::newRow("1)") << u"paren un"_s << u"1)"_s << 0;
     QTest::newRow("a)") << u"lettre a"_s << u"a)"_s << 0;
+    QTest::newRow("hyphen bullet below") << u"tiret"_s << u"⁃"_s << 1;
+    QTest::newRow("roman from III") << u"romain trois"_s << u"III."_s << 0;
+    QTest::newRow("IV.") << u"romain quatre"_s << u"IV."_s << 0;
 }
 
 void tst_Html::listLabels()

@@ -749,6 +749,7 @@ static QList<Case> allCases(const QDir &corpus)
         {u"tables"_s, cases::wordTables()},
         {u"spacing, tabs and character formats"_s, cases::spacingAndFormats()},
         {u"metafiles"_s, cases::metafiles()},
+        {u"an ordonnance's lists"_s, test::readBytes(QStringLiteral(FUSATO_TEST_DATA "/rtf/lists.rtf"))},
     };
     for (const QString &file : corpus.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name))
         list.append({file, test::readBytes(corpus.filePath(file))});
@@ -1025,6 +1026,12 @@ void tst_Interop::listLabels_data()
                                      u"    6. six\nfin\n    1) paren un\n    2) paren deux\n    a) lettre a\n    b) lettre b\n"_s;
     QTest::newRow("WordPad's lists") << u"WordPad's lists"_s
                                      << u"    • puce\n    • puce deux\ntexte\n    1. un\n    2. deux\ntexte\n    4) quatre\n"_s;
+    // LibreOffice's text export shows every second-level bullet as "◦", the
+    // hyphen bullet that it keeps included.
+    QTest::newRow("an ordonnance's lists")
+        << u"an ordonnance's lists"_s
+        << u"Ordonnance\n    3. Doliprane\n    4. Spasfon\n        III. matin\n        IV. soir\n    5. Smecta en sachets\n"
+           u"Conseils\n    • repos\n        ◦ au lit\n        ◦ au calme\n    • boire\n    3. Cellule\nFin\n"_s;
 }
 
 // The labels LibreOffice gives the lists of our RTF: the types, levels,

@@ -141,12 +141,14 @@ static QString withKnownDifferences(const QString &file, QString expected)
 }
 
 // Where the bullets that LibreOffice's text export writes differ: it shows
-// as "◦" second-level bullets whose glyph the reader does not know (a hyphen
-// bullet, a symbol font's private character), which the reader takes for
-// discs.
+// as "◦" second-level bullets that the file gives otherwise: a hyphen bullet
+// ("⁃"), which the reader keeps, and a symbol font's private character,
+// which the reader takes for a disc.
 static QString withKnownBulletDifferences(const QString &file, QString expected)
 {
-    if (file == u"textedit-nested-list.rtf"_s || file == u"openoffice32-japanese-lists.rtf"_s)
+    if (file == u"textedit-nested-list.rtf"_s)
+        expected.replace(u"◦"_s, u"⁃"_s);
+    if (file == u"openoffice32-japanese-lists.rtf"_s)
         expected.replace(u"◦"_s, u"•"_s);
     return expected;
 }

@@ -695,6 +695,8 @@ private Q_SLOTS:
     void hiddenText();
     void bulletList();
     void numberedLists();
+    void hyphenBullets();
+    void nestedListsShareTheirWordList();
     void table();
     void mergedCells();
     void tablesWrittenBack_data();
@@ -1190,8 +1192,8 @@ void tst_RtfWriter::numberedLists()
     cursor.insertBlock();
     cursor.insertText(u"b"_s);
 
-    // A second list, nested at level 1, in upper roman with its own affixes,
-    // going on from an earlier list at 3.
+    // A second list, nested at level 1 under the first, in upper roman with
+    // its own affixes, going on from an earlier list at 3.
     QTextListFormat roman;
     roman.setStyle(QTextListFormat::ListUpperRoman);
     roman.setNumberPrefix(u"("_s);
@@ -1211,17 +1213,18 @@ void tst_RtfWriter::numberedLists()
     QVERIFY(body.contains("{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta .}}"
                           "\\ls1\\ilvl0\\fi-360\\li600{\\f0\\fs24 a}"));
     QVERIFY(body.contains("{\\pntext\\f0 2.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart2\\pndec"));
+    // Nested under the first list's item, it is that Word list's next level.
     QVERIFY(body.contains("{\\pntext\\f0 (III\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart3\\pnucrm"
-                          "{\\pntxtb (}{\\pntxta \\'3b)}}\\ls2\\ilvl1\\fi-360\\li600{\\f0\\fs24 c}"));
+                          "{\\pntxtb (}{\\pntxta \\'3b)}}\\ls1\\ilvl1\\fi-360\\li600{\\f0\\fs24 c}"));
     QVERIFY(body.contains("{\\pntext\\f0 (IV\\'3b)\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart4\\pnucrm"));
     // Level 1 of the second list: "(" + number + ";)", three characters around it.
     QVERIFY(rtf.contains("{\\listlevel\\levelnfc1\\leveljc0\\levelfollow0\\levelstartat3{\\leveltext\\'04(\\'01\\'3b);}"
                          "{\\levelnumbers\\'02;}\\fi-360\\li1440}"));
-    // A list below the first level has all nine.
-    QVERIFY(rtf.contains("{\\list\\listtemplateid2\\listhybrid{\\listlevel\\levelnfc0"));
-    QCOMPARE(rtf.count("{\\listlevel"), 1 + 9);
-    QVERIFY(rtf.contains("\\listid2}"));
-    QVERIFY(rtf.contains("{\\listoverride\\listid2\\listoverridecount0\\ls2}"));
+    // A list with a level below the first has all nine, the first list's at 0.
+    QVERIFY(rtf.contains("{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0"
+                         "\\levelstartat1{\\leveltext\\'02\\'00.;}"));
+    QCOMPARE(rtf.count("{\\listlevel"), 9);
+    QCOMPARE(rtf.count("{\\listoverride"), 1);
 }
 
 void tst_RtfWriter::table()
@@ -1631,6 +1634,95 @@ void tst_RtfWriter::clipboardPicture()
 
 // A prescription's list goes on after a list below it and a paragraph;
 // the text shows each item's label as the RTF does.
+// A bullet that none of Qt's styles draws keeps its glyph in every flavour,
+// and its items stay a level of the list they are nested in.
+void tst_RtfWriter::hyphenBullets()
+{
+    auto document = newDocument();
+    QVERIFY(readRtf(test::readBytes(QFINDTESTDATA("data/rtf/lists.rtf")), document.get()));
+    QTextBlock item = document->begin();
+    while (item.isValid() && item.text() != u"au lit"_s)
+        item = item.next();
+    QVERIFY(item.textList());
+    QCOMPARE(item.textList()->format().style(), QTextListFormat::ListDisc);
+    QCOMPARE(listItemLabel(item.textList()->format(), 0), u"⁃"_s);
+
+    QVERIFY(clipboardPlainText(*document).contains(u"    • repos\n        ⁃ au lit\n        ⁃ au calme\n    • boire\n"_s));
+
+    const QString html = writeHtml(*document);
+    static const QRegularExpression nested(
+        uR"(<ul [^>]*list-style-type:disc;"><li [^>]*><span[^>]*>repos</span><ul [^>]*><li [^>]*list-style-type:'⁃ ';">)"_s);
+    QVERIFY2(nested.match(html).hasMatch(), qPrintable(html));
+
+    // In RTF, the glyph in the text's font, at the second level of the same
+    // Word list, in its list table and its label alike.
+    const QByteArray rtf = writeRtf(*document);
+    QVERIFY(isBalanced(rtf));
+    static const QRegularExpression label(
+        uR"(\\pard\\plain\{\\pntext\\f(\d+) \\u8259\?\\tab\}\{\\\*\\pn\\pnlvlblt\\pnf\1\\pnindent0\{\\pntxtb \\u8259\?\}\})"
+        uR"(\\ls2\\ilvl1\\fi-360\\li1440\{\\f\1\\fs24 au lit\})"_s);
+    QVERIFY2(label.match(QString::fromLatin1(bodyOf(rtf))).hasMatch(), bodyOf(rtf).constData());
+    QVERIFY(bodyOf(rtf).contains("\\ls2\\ilvl0\\fi-360\\li720{\\f0\\fs24 repos}"));
+    QVERIFY(rtf.contains("{\\listlevel\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u8259 ?;}"
+                         "{\\levelnumbers;}\\fi-360\\li1440}"));
+
+    // Read back, as a preview or a paste does, it is the same list.
+    auto copy = newDocument();
+    QVERIFY(readRtf(rtf, copy.get()));
+    QCOMPARE(clipboardPlainText(*copy), clipboardPlainText(*document));
+    QCOMPARE(writeRtf(*copy), rtf);
+}
+
+// A list nested under an item of another is the next level of that one's
+// Word list, where Word numbers it as the document does: each sub-list
+// restarts. A level that already numbers another format, or a deeper list
+// after a paragraph, makes a Word list of its own.
+void tst_RtfWriter::nestedListsShareTheirWordList()
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    const auto format = [](QTextListFormat::Style style, int level) {
+        QTextListFormat list;
+        list.setStyle(style);
+        list.setProperty(ListLevel, level);
+        return list;
+    };
+    QTextList *top = cursor.createList(format(QTextListFormat::ListDecimal, 0));
+    cursor.insertText(u"a1"_s);
+    const auto item = [&](QTextList *list, const QString &text) {
+        cursor.insertBlock();
+        list->add(cursor.block());
+        cursor.insertText(text);
+    };
+    const auto newList = [&](const QTextListFormat &list, const QString &text) {
+        cursor.insertBlock();
+        cursor.createList(list);
+        cursor.insertText(text);
+    };
+    newList(format(QTextListFormat::ListLowerAlpha, 1), u"b1"_s);
+    item(top, u"a2"_s);
+    newList(format(QTextListFormat::ListLowerAlpha, 1), u"c1"_s);
+    item(top, u"a3"_s);
+    newList(format(QTextListFormat::ListUpperRoman, 1), u"d1"_s);
+    cursor.insertBlock();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.insertText(u"paragraphe"_s);
+    newList(format(QTextListFormat::ListLowerAlpha, 1), u"e1"_s);
+
+    const QByteArray body = bodyOf(writeRtf(*document));
+    QStringList placed;
+    static const QRegularExpression paragraph(uR"(\\ls(\d)\\ilvl(\d)[^{]*\{\\f0\\fs24 (\w+)\})"_s);
+    for (const QRegularExpressionMatch &match : paragraph.globalMatch(QString::fromLatin1(body)))
+        placed << match.captured(3) + u' ' + match.captured(1) + u'.' + match.captured(2);
+    QCOMPARE(placed, (QStringList{u"a1 1.0"_s, u"b1 1.1"_s, u"a2 1.0"_s, u"c1 1.1"_s, u"a3 1.0"_s, u"d1 2.1"_s, u"e1 3.1"_s}));
+
+    QTextDocument copy;
+    QVERIFY(readRtf(writeRtf(*document), &copy));
+    QCOMPARE(clipboardPlainText(copy), clipboardPlainText(*document));
+    QCOMPARE(clipboardPlainText(copy), u"    1. a1\n        a. b1\n    2. a2\n        a. c1\n    3. a3\n        I. d1\n"
+                                       "paragraphe\n        a. e1"_s);
+}
+
 void tst_RtfWriter::plainTextLabels()
 {
     auto document = newDocument();

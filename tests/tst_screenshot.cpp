@@ -5,8 +5,10 @@
 // fusato-tabs.png (four long page titles, wrapped on two rows),
 // fusato-message.png, fusato-focus.png (each stop of Tab, without and with
 // the focus), fusato-logo.png (page 1, whose template opens with a logo
-// drawn as a vector metafile), and fusato-window-2x.png drawn at twice the
-// size.
+// drawn as a vector metafile), fusato-lists.png (a template's lists in the
+// editor and the preview: a list from 3, a roman sub-list from III, the list
+// going on at 5, a hyphen bullet), and fusato-window-2x.png drawn at twice
+// the size.
 //
 // The test starts Xvfb itself, then runs this same program again on that
 // display to show the window and take the pictures.
@@ -17,6 +19,7 @@
 #include "messages.h"
 #include "pagecontrol.h"
 #include "richedit.h"
+#include "rtfreader.h"
 #include "settings.h"
 #include "stylemanager.h"
 #include "testmetafiles.h"
@@ -51,8 +54,8 @@ static constexpr char kChildVariable[] = "FUSATO_SCREENSHOT_OUTPUT";
 
 static QStringList shotNames()
 {
-    return {u"fusato-window.png"_s, u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-tabs.png"_s,
-            u"fusato-message.png"_s, u"fusato-focus.png"_s, u"fusato-logo.png"_s};
+    return {u"fusato-window.png"_s,  u"fusato-menu.png"_s, u"fusato-fonts.png"_s, u"fusato-tabs.png"_s,
+            u"fusato-message.png"_s, u"fusato-focus.png"_s, u"fusato-logo.png"_s,  u"fusato-lists.png"_s};
 }
 
 // The window once more at twice the size, as on a high-density screen.
@@ -244,6 +247,17 @@ static int runChild(int argc, char *argv[])
 
     const QImage focus = focusPicture(window);
     ok = !focus.isNull() && focus.save(output.filePath(names[5]), "PNG") && ok;
+
+    // A template's lists, and their preview, with the letter's labels.
+    QFile lists(QStringLiteral(FUSATO_TEST_DATA "/rtf/lists.rtf"));
+    auto *editor = window.findChild<fusato::RichEdit *>(u"RichEdit4"_s);
+    if (!lists.open(QIODevice::ReadOnly) || !fusato::readRtf(lists.readAll(), editor->document()))
+        return 4;
+    window.visu4Execute();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::Start);
+    settle(300);
+    ok = grabScreen(area, output.filePath(names[6])) && ok;
 
     // A message box over the window.
     QTimer::singleShot(400, &app, [&] {

@@ -3,6 +3,8 @@
 #include "clipboardpayload.h"
 #include "picturedata.h"
 #include "rtfreader.h"
+#include "rtfvocabulary.h"
+#include "textmodel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -16,6 +18,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
 #include <QTimerEvent>
 #include <QTextDocumentFragment>
 #include <QUuid>
@@ -124,26 +128,189 @@ QSize RichEdit::minimumSizeHint() const
 // Unfocused, the editor keeps its selection without showing it. The text
 // control would lay the selection over the text even then, and whatever its
 // brushes it drops the text's own backgrounds inside it: the document is
-// drawn as if nothing were selected.
+// drawn as if nothing were selected. Either way the list labels that Qt
+// draws otherwise than the letter are drawn again over Qt's.
 void RichEdit::paintEvent(QPaintEvent *event)
 {
-    if (m_controlFocused || !textCursor().hasSelection()) {
-        QTextEdit::paintEvent(event);
-        return;
-    }
     const QScrollBar *across = horizontalScrollBar();
     const QPoint offset(isRightToLeft() ? across->maximum() - across->value() : across->value(),
                         verticalScrollBar()->value());
     const QRect area = event->rect().translated(offset);
+    if (m_controlFocused || !textCursor().hasSelection())
+        QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     painter.translate(-offset);
     painter.setClipRect(area, Qt::IntersectClip);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette = palette();
-    context.clip = area;
+    if (!m_controlFocused && textCursor().hasSelection()) {
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        context.clip = area;
+        for (const ExtraSelection &extra : extraSelections())
+            context.selections.append({extra.cursor, extra.format});
+        document()->documentLayout()->draw(&painter, context);
+    }
+    paintListLabels(painter, area);
+}
+
+// The outermost frame below the root that holds a block: tables and frames
+// lay their blocks side by side, in no order of the document's.
+static const QTextFrame *outermostFrame(const QTextDocument &document, const QTextBlock &block)
+{
+    const QTextFrame *outermost = nullptr;
+    for (const QTextFrame *frame = document.frameAt(block.position()); frame && frame->parentFrame();
+         frame = frame->parentFrame())
+        outermost = frame;
+    return outermost;
+}
+
+// Qt draws a list's label before the block's text, over what lies under the
+// block: the background of its cell or frame, or else the editor's.
+static QBrush backgroundUnder(const QTextBlock &block, const QBrush &base)
+{
+    const int position = block.position();
+    for (const QTextFrame *frame = block.document()->frameAt(position); frame; frame = frame->parentFrame()) {
+        if (const auto *table = qobject_cast<const QTextTable *>(frame)) {
+            const QTextTableCell cell = table->cellAt(position);
+            if (cell.isValid() && cell.format().background().style() != Qt::NoBrush)
+                return cell.format().background();
+        }
+        if (frame->frameFormat().background().style() != Qt::NoBrush)
+            return frame->frameFormat().background();
+    }
+    return base;
+}
+
+// Where Qt's document layout draws a block's label, and where the letter's
+// goes instead when the two differ. Both take the format of the paragraph's
+// mark, as Word's labels do.
+static std::optional<RichEdit::ListLabel> ownListLabel(const QTextBlock &block, const QAbstractTextDocumentLayout &layout)
+{
+    const QTextList *list = block.textList();
+    const QTextLayout *lines = block.layout();
+    if (!list || lines->lineCount() == 0)
+        return std::nullopt;
+    const QTextBlockFormat blockFormat = block.blockFormat();
+    const QTextListFormat format = list->format();
+    const bool ownBullet = !isNumberStyle(format.style()) && &listBullet(format) != &bulletGlyph(format.style());
+    if (blockFormat.marker() != QTextBlockFormat::MarkerType::NoMarker || (!isNumberStyle(format.style()) && !ownBullet))
+        return std::nullopt;
+    const QString text = listItemLabel(format, list->itemNumber(block));
+    const int qtStyle = blockFormat.hasProperty(QTextFormat::ListStyle) ? blockFormat.intProperty(QTextFormat::ListStyle)
+                                                                        : format.style();
+    const bool qtNumber = isNumberStyle(QTextListFormat::Style(qtStyle));
+    const QString qtText = qtNumber ? list->itemText(block) : QString();
+    if (qtNumber && qtText == text)
+        return std::nullopt;
+
+    // Qt's geometry: the first line's top left, in whole pixels, and the
+    // label a space before it, centred on the font's height. The block's
+    // bounding rectangle starts where its layout does, as the text control
+    // takes it.
+    QPointF position = layout.blockBoundingRect(block).topLeft().toPoint();
+    const QRectF firstLine = lines->lineAt(0).naturalTextRect();
+    position += firstLine.topLeft().toPoint();
+    const bool leftToRight = block.textDirection() == Qt::LeftToRight;
+    if (!leftToRight)
+        position.rx() += firstLine.width();
+    const QFontMetrics metrics(block.charFormat().font());
+    const int space = metrics.horizontalAdvance(u' ');
+    const auto placed = [&](QSizeF size) {
+        const qreal x = leftToRight ? position.x() - space - size.width() : position.x() + space;
+        return QRectF(QPointF(x, position.y() + metrics.height() / 2 - size.height() / 2), size);
+    };
+
+    RichEdit::ListLabel label;
+    label.block = block;
+    label.text = text;
+    label.rect = placed(QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+    label.origin = QPointF(label.rect.left(), position.y());
+    // Qt's label, a selection's background under it included, and its
+    // antialiased edges.
+    if (qtNumber) {
+        label.cover = placed(QSizeF(metrics.horizontalAdvance(qtText), metrics.height())).adjusted(-1, 0, 1, 0).toAlignedRect();
+    } else if (isBulletStyle(QTextListFormat::Style(qtStyle))) {
+        const int side = metrics.lineSpacing() / 3;
+        label.cover = placed(QSizeF(side, side)).adjusted(-1, -1, 1, 1).toAlignedRect();
+    }
+    return label;
+}
+
+QList<RichEdit::ListLabel> RichEdit::ownListLabels(const QRectF &area) const
+{
+    QList<ListLabel> labels;
+    const QTextDocument &document = *this->document();
+    const QAbstractTextDocumentLayout &layout = *document.documentLayout();
+    QTextBlock block = document.findBlock(qMax(0, layout.hitTest(area.topLeft(), Qt::FuzzyHit)));
+    if (const QTextFrame *frame = outermostFrame(document, block))
+        block = document.findBlock(frame->firstPosition());
+    for (; block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        if (block.layout()->lineCount() == 0)
+            break; // not laid out yet, nor is what follows
+        // The flow goes down the page; a frame's blocks stand beside each other.
+        const QTextFrame *frame = outermostFrame(document, block);
+        const QTextBlock flow = frame ? document.findBlock(frame->firstPosition()) : block;
+        if (layout.blockBoundingRect(flow).top() > area.bottom())
+            break;
+        const std::optional<ListLabel> label = ownListLabel(block, layout);
+        if (label && (label->rect | label->cover).intersects(area))
+            labels.append(*label);
+    }
+    return labels;
+}
+
+// Covers Qt's label with what lies under it and draws the letter's, as Qt
+// draws its own: in the selection's colours when a selection shown takes the
+// paragraph's start.
+void RichEdit::paintListLabels(QPainter &painter, const QRectF &area)
+{
+    const QList<ListLabel> labels = ownListLabels(area);
+    if (labels.isEmpty())
+        return;
+    QList<QAbstractTextDocumentLayout::Selection> selections;
     for (const ExtraSelection &extra : extraSelections())
-        context.selections.append({extra.cursor, extra.format});
-    document()->documentLayout()->draw(&painter, context);
+        selections.append({extra.cursor, extra.format});
+    if (m_controlFocused && textCursor().hasSelection()) {
+        QTextCharFormat format;
+        format.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
+        format.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
+        selections.append({textCursor(), format});
+    }
+    const QBrush base = viewport()->palette().brush(viewport()->backgroundRole());
+    for (const ListLabel &label : labels) {
+        const QTextCharFormat format = label.block.charFormat();
+        const QTextCharFormat *selected = nullptr;
+        for (const QAbstractTextDocumentLayout::Selection &selection : std::as_const(selections)) {
+            if (selection.cursor.selectionStart() < label.block.position()
+                && selection.cursor.selectionEnd() > label.block.position())
+                selected = &selection.format;
+        }
+        painter.save();
+        painter.fillRect(label.cover, backgroundUnder(label.block, base));
+        painter.setRenderHint(QPainter::Antialiasing);
+        QBrush foreground = format.foreground();
+        if (selected) {
+            painter.fillRect(label.rect, selected->background());
+            if (selected->foreground().style() != Qt::NoBrush)
+                foreground = selected->foreground();
+        }
+        if (foreground.style() == Qt::NoBrush)
+            foreground = palette().text();
+        painter.setPen(QPen(foreground, 0));
+        QTextLayout text(label.text, format.font());
+        text.setCacheEnabled(true);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(label.block.textDirection());
+        text.setTextOption(option);
+        text.beginLayout();
+        QTextLine line = text.createLine();
+        if (line.isValid())
+            line.setLeadingIncluded(true);
+        text.endLayout();
+        text.draw(&painter, label.origin);
+        painter.restore();
+    }
 }
 
 // Up to this many characters, laying out to the selection's end takes no

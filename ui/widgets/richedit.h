@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QTextBlock>
 #include <QTextEdit>
 
 class QMenu;
+class QPainter;
 
 namespace fusato {
 
@@ -13,6 +15,7 @@ namespace fusato {
 // backwards); in a read-only one Tab moves the focus as elsewhere. Its
 // selection stays while it is unfocused but is then not highlighted. A right click opens its own
 // context menu when it has one and otherwise goes on to the parent widget.
+// Its lists show the labels that the letter carries (listItemLabel).
 class RichEdit : public QTextEdit
 {
     Q_OBJECT
@@ -32,6 +35,22 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // A list label that Qt would draw otherwise than the letter says (Qt 6.4
+    // numbers every list from 1 and knows three bullets), which the editor
+    // draws in its place, as Qt draws its own: right-aligned a space before
+    // the first line, in the font and colour of the paragraph's mark.
+    // Rectangles are in the document's coordinates.
+    struct ListLabel
+    {
+        QTextBlock block;
+        QString text;     // the letter's label
+        QRectF rect;      // where it is drawn, as high as a line of its font
+        QPointF origin;   // where its line starts
+        QRect cover;      // where Qt draws its own, which it covers first
+    };
+    // The labels the editor draws over Qt's in a part of the document.
+    QList<ListLabel> ownListLabels(const QRectF &area) const;
 
 Q_SIGNALS:
     // A left button press and release inside the editor.
@@ -58,6 +77,7 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    void paintListLabels(QPainter &painter, const QRectF &area);
     bool selectionEndLaidOut() const;
     void focusChanged(QFocusEvent *event);
 
