@@ -108,6 +108,30 @@ void pnNumberStyle(StateParts &parts, const Keyword &row, int, bool)
     parts.pn.style = styleOfPnKeyword(row.name);
 }
 
+// \trowd: a new row's definition.
+void rowDefaults(StateParts &parts, const Keyword &, int, bool)
+{
+    parts.row = RowDefinition();
+}
+
+// \cellx: the pending cell's right edge ends its definition.
+void cellEdge(StateParts &parts, const Keyword &, int parameter, bool)
+{
+    RowDefinition &row = parts.row;
+    if (row.cells.size() < size_t(kMaxTableColumns)) {
+        row.pending.right = std::clamp(parameter, -kMaxLength, kMaxLength);
+        row.cells.push_back(row.pending);
+    }
+    row.pending = CellDefinition();
+    row.borderTarget = -1;
+}
+
+// \clbrdrt, \trbrdrh...: the border that the \brdr words after it describe.
+void borderTarget(StateParts &parts, const Keyword &row, int, bool)
+{
+    parts.row.borderTarget = row.value;
+}
+
 void borderStyle(StateParts &parts, const Keyword &row, int, bool)
 {
     if (BorderLine *line = parts.row.target())
@@ -210,7 +234,8 @@ const Keyword kKeywords[] = {
     skip("userprops"), skip("wgrffmtfilter"), skip("pnseclvl"), skip("blipuid"),
     skip("expandedcolortbl"), skip("panose"), skip("falt"), skip("fname"),
     skip("listpicture"), skip("datafield"), skip("formfield"), skip("ffdeftext"),
-    skip("picprop"), skip("nesttableprops"),
+    skip("picprop"),
+    destination("nesttableprops", Destination::NestedRowProperties),
     // Destinations read through: their text is the document's.
     {"shppict", nullptr, Transparent, Scope::Anywhere, 0, true},
     {"field", nullptr, Transparent, Scope::Anywhere, 0, true},
@@ -338,8 +363,8 @@ const Keyword kKeywords[] = {
     character("rtlmark", 0x200F),
 
     // Tables.
-    command("trowd", RowDefaults, Scope::Body),
-    command("cellx", CellX, Scope::Body),
+    field("trowd", rowDefaults, 0, Scope::Body),
+    field("cellx", cellEdge, 0, Scope::Body),
     field("trleft", number<&RowDefinition::left, -kMaxLength, kMaxLength>, 0, Scope::Body),
     field("trgaph", number<&RowDefinition::gap, 0, 31680>, 0, Scope::Body),
     field("trpaddl", number<&RowDefinition::paddingLeft, 0, 31680>, 0, Scope::Body),
@@ -349,26 +374,28 @@ const Keyword kKeywords[] = {
     command("cell", Cell),
     command("row", Row),
     command("nestcell", NestedCell),
+    command("nestrow", NestedRow),
+    field("itap", number<&ParaState::nesting, 0, kMaxTableDepth + 1>),
     field("clmgf", addBits<&CellDefinition::merge>, MergeFirst, Scope::Body),
     field("clmrg", addBits<&CellDefinition::merge>, Merged, Scope::Body),
     field("clvmgf", addBits<&CellDefinition::merge>, VerticalMergeFirst, Scope::Body),
     field("clvmrg", addBits<&CellDefinition::merge>, VerticalMerged, Scope::Body),
-    command("clbrdrt", BorderTarget, Scope::Body, TopSide),
-    command("clbrdrl", BorderTarget, Scope::Body, LeftSide),
-    command("clbrdrb", BorderTarget, Scope::Body, BottomSide),
-    command("clbrdrr", BorderTarget, Scope::Body, RightSide),
-    command("trbrdrt", BorderTarget, Scope::Body, 4 + TopSide),
-    command("trbrdrl", BorderTarget, Scope::Body, 4 + LeftSide),
-    command("trbrdrb", BorderTarget, Scope::Body, 4 + BottomSide),
-    command("trbrdrr", BorderTarget, Scope::Body, 4 + RightSide),
-    command("trbrdrh", BorderTarget, Scope::Body, 4 + InsideHorizontal),
-    command("trbrdrv", BorderTarget, Scope::Body, 4 + InsideVertical),
+    field("clbrdrt", borderTarget, TopSide, Scope::Body),
+    field("clbrdrl", borderTarget, LeftSide, Scope::Body),
+    field("clbrdrb", borderTarget, BottomSide, Scope::Body),
+    field("clbrdrr", borderTarget, RightSide, Scope::Body),
+    field("trbrdrt", borderTarget, 4 + TopSide, Scope::Body),
+    field("trbrdrl", borderTarget, 4 + LeftSide, Scope::Body),
+    field("trbrdrb", borderTarget, 4 + BottomSide, Scope::Body),
+    field("trbrdrr", borderTarget, 4 + RightSide, Scope::Body),
+    field("trbrdrh", borderTarget, 4 + InsideHorizontal, Scope::Body),
+    field("trbrdrv", borderTarget, 4 + InsideVertical, Scope::Body),
     // Paragraph borders are not kept; their lines must not land on a cell.
-    command("brdrt", BorderTarget, Scope::Body, -1),
-    command("brdrl", BorderTarget, Scope::Body, -1),
-    command("brdrb", BorderTarget, Scope::Body, -1),
-    command("brdrr", BorderTarget, Scope::Body, -1),
-    command("box", BorderTarget, Scope::Body, -1),
+    field("brdrt", borderTarget, -1, Scope::Body),
+    field("brdrl", borderTarget, -1, Scope::Body),
+    field("brdrb", borderTarget, -1, Scope::Body),
+    field("brdrr", borderTarget, -1, Scope::Body),
+    field("box", borderTarget, -1, Scope::Body),
     field("brdrnone", borderStyle, BorderLine::None, Scope::Body),
     field("brdrs", borderStyle, BorderLine::Single, Scope::Body),
     field("brdrth", borderStyle, BorderLine::Single, Scope::Body),

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTextListFormat>
 
+#include <algorithm>
 #include <array>
 
 namespace fusato::rtf {
@@ -51,6 +52,7 @@ enum class Destination : quint8 {
     PnTextAfter,   // \pntxta
     Picture,
     FieldInstruction,
+    NestedRowProperties, // {\*\nesttableprops}: a nested table row's definition
 };
 
 struct CharState
@@ -100,12 +102,21 @@ struct ParaState
     bool lineMultiple = false; // \slmult1: \sl counts 240ths of a line
     bool pageBreakBefore = false;
     bool inTable = false;
+    int nesting = 0;      // \itap: 1 in a table's cell, 2 in a table nested in it, ...
     PendingTab tab;
     int tabs = 0;         // index into the reader's tab sets, 0 = none
     int listOverride = -1; // \ls, -1 = none (OpenOffice numbers its lists from 0)
     int listLevel = 0;    // \ilvl
     int pn = -1;          // index into the reader's \pn definitions
 };
+
+// How deep in tables a paragraph stands: 0 outside them, 1 in a cell, 2 in
+// a table nested in a cell, and so on. Past kMaxTableDepth, nested tables are
+// read flattened into the deepest one.
+inline int tableLevel(const ParaState &para)
+{
+    return std::max(para.inTable ? 1 : 0, para.nesting);
+}
 
 struct GroupState
 {

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -66,10 +67,19 @@ QString listItemLabel(const QTextListFormat &format, int item)
 
 bool isTableLeadIn(const QTextBlock &block)
 {
-    if (block.position() != 0 || block.length() != 1 || block.blockFormat().boolProperty(KeptEmptyParagraph))
+    if (block.length() != 1 || block.blockFormat().boolProperty(KeptEmptyParagraph))
         return false;
-    const QList<QTextFrame *> frames = block.document()->rootFrame()->childFrames();
-    return !frames.isEmpty() && frames.constFirst()->firstPosition() == 1;
+    const QTextDocument *document = block.document();
+    const int position = block.position();
+    // A frame starts right after the block...
+    const QTextFrame *next = document->frameAt(position + 1);
+    if (!next || next->firstPosition() != position + 1 || !next->parentFrame())
+        return false;
+    // ...which opens the document, the frame or the table cell they are in.
+    const QTextFrame *parent = next->parentFrame();
+    if (const auto *table = qobject_cast<const QTextTable *>(parent))
+        return table->cellAt(position).firstPosition() == position;
+    return parent->firstPosition() == position;
 }
 
 void setParagraphIndents(QTextBlockFormat &format, const ParagraphIndents &indents, bool inList)

@@ -41,9 +41,10 @@
 //    them); a cell of the table's grid that no cell of its row covered (a
 //    shorter row) has CellAbsent. TableLeft is where the rows start, in
 //    twips from the margin, negative when they stand out to the left.
-//  - The empty block that Qt puts before a table opening the document is
-//    no paragraph of the text; an empty paragraph that was read there has
-//    KeptEmptyParagraph.
+//  - Tables nest: a cell may hold a table, kMaxTableDepth deep at most.
+//  - The empty block that Qt puts before a table opening the document or a
+//    cell is no paragraph of the text; an empty paragraph that was read
+//    there has KeptEmptyParagraph.
 #include <QColor>
 #include <QTextFormat>
 
@@ -61,6 +62,11 @@ inline constexpr qreal kTwipsPerPixel = 15.0;
 // The narrowest column of a table, as the reader reads it and the writer
 // writes it, so that a table read back keeps the columns it was written with.
 inline constexpr int kMinimumColumnWidth = 144; // twips
+
+// How deep tables nest in one another, as the reader reads them and the
+// writer writes them: deeper ones are flattened into the deepest cell, so
+// that a file nesting them without end costs no more than this.
+inline constexpr int kMaxTableDepth = 8;
 
 // The hanging indent of a list paragraph that has none of its own, as Word's
 // default lists have it.
@@ -122,7 +128,7 @@ QString listNumberSuffix(const QTextListFormat &format);
 QString listItemLabel(const QTextListFormat &format, int item);
 
 // Whether a block is the empty one Qt puts before a table that opens the
-// document, which is no paragraph of the text.
+// document or a table cell, which is no paragraph of the text.
 bool isTableLeadIn(const QTextBlock &block);
 
 // RTF's tab stops where a paragraph sets none: every half inch from the
