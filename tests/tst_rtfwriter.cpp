@@ -5,6 +5,7 @@
 #include "htmlwriter.h"
 #include "rtfwriter.h"
 #include "testfiles.h"
+#include "testtables.h"
 #include "textmodel.h"
 
 #include <QBuffer>
@@ -699,6 +700,8 @@ private Q_SLOTS:
     void mergedCells();
     void tablesWrittenBack_data();
     void tablesWrittenBack();
+    void nestedTablesWrittenBack_data();
+    void nestedTablesWrittenBack();
     void cellsKeepTheirText_data();
     void cellsKeepTheirText();
     void pictures_data();
@@ -1346,6 +1349,68 @@ void tst_RtfWriter::tablesWrittenBack()
     QVERIFY2(bodyOf(written).startsWith(bodyStart), written.constData());
 }
 
+// Nested tables go back as Word writes them, and read back as they were:
+// read, written, read again, the same tables; written again, the same bytes.
+void tst_RtfWriter::nestedTablesWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("rtf"); // empty: the HTML's tables
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("tables");
+
+    const QByteArray header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}";
+    const auto nestedRow = [](int depth, const QByteArray &cells, const QByteArray &definition) -> QByteArray {
+        return "\\pard\\intbl\\itap" + QByteArray::number(depth) + ' ' + cells + "{\\*\\nesttableprops\\trowd" + definition
+               + "\\nestrow}{\\nonesttables\\par}\r\n";
+    };
+    const QByteArray black = "\\brdrs\\brdrw10\\brdrcf1 ";
+    QTest::newRow("two levels, bordered")
+        << header + "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\par\r\n"
+               + nestedRow(2, "n1\\nestcell n2\\nestcell", "\\clbrdrb" + black + "\\cellx1000\\clbrdrb" + black + "\\cellx2500")
+               + nestedRow(2, "n3\\nestcell n4\\nestcell", "\\cellx1000\\cellx2500") + "\\pard\\intbl\\cell b\\cell\\row\\pard after\\par}"
+        << QString() << QStringList{u"[a¶[n1 | n2 // n3 | n4]¶ | b]"_s};
+    QTest::newRow("three levels, opening their cells")
+        << header + "\\trowd\\cellx6000\r\n" + nestedRow(3, "x\\nestcell y\\nestcell", "\\cellx1000\\cellx2000")
+               + nestedRow(2, "\\nestcell z\\nestcell", "\\cellx3000\\cellx5000") + "\\pard\\intbl\\cell\\row\\pard\\par}"
+        << QString() << QStringList{u"[[[x | y]¶ | z]¶]"_s};
+    QTest::newRow("an empty paragraph before, a heading row, in a merged cell")
+        << header + "\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\pard\\intbl\\par\r\n"
+               + nestedRow(2, "head\\nestcell", "\\cellx2000") + nestedRow(2, "e\\nestcell f\\nestcell", "\\cellx1000\\cellx2000")
+               + "\\pard\\intbl\\cell\\pard\\intbl\\cell\\row\r\n\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard\\par}"
+        << QString() << QStringList{u"[¶[head{2} // e | f]¶{2} // c | d]"_s};
+    QByteArray deep = header + "\\trowd\\cellx9000";
+    for (int depth = 2; depth <= kMaxTableDepth + 2; ++depth)
+        deep += "\\pard\\intbl\\itap" + QByteArray::number(depth) + " d" + QByteArray::number(depth) + "\\nestcell ";
+    QString deepTables = u"["_s;
+    for (int depth = 2; depth <= kMaxTableDepth; ++depth)
+        deepTables += u"[d%1 | "_s.arg(depth);
+    deepTables += u"d%1¶d%2"_s.arg(kMaxTableDepth + 1).arg(kMaxTableDepth + 2) + u"]¶"_s.repeated(kMaxTableDepth - 1) + u']';
+    QTest::newRow("as deep as tables go") << deep + "\\pard\\intbl\\cell\\row\\pard\\par}" << QString() << QStringList{deepTables};
+    QTest::newRow("pasted from a web page")
+        << QByteArray() << u"<table><tr><td>a<table><tr><td>x</td><td>y</td></tr></table></td><td>b</td></tr></table>"_s
+        << QStringList{u"[a¶[x | y]¶ | b]"_s};
+}
+
+void tst_RtfWriter::nestedTablesWrittenBack()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, html);
+    QFETCH(QStringList, tables);
+
+    auto document = newDocument();
+    if (rtf.isEmpty())
+        document->setHtml(html);
+    else
+        QVERIFY(readRtf(rtf, document.get()));
+    QCOMPARE(test::tableStructure(*document), tables);
+    const QByteArray written = writeRtf(*document);
+    for (const char *word : {"\\nestcell", "\\itap2", "{\\*\\nesttableprops\\trowd", "\\nestrow}{\\nonesttables\\par}"})
+        QVERIFY2(written.contains(word), word);
+    auto copy = newDocument();
+    QVERIFY(readRtf(written, copy.get()));
+    QCOMPARE(test::tableStructure(*copy), tables);
+    QCOMPARE(writeRtf(*copy), written);
+}
+
 // Cells keep their text through a save, whatever their row says of them:
 // cells read before their row's definition or without one, and a cell
 // marked as one the row does not have.
@@ -1700,6 +1765,11 @@ void tst_RtfWriter::plainTextTables_data()
     QTest::newRow("between paragraphs") << "{\\rtf1 Avant\\par " + row + merged + "\\pard Apr\\'e8s\\par}"
                                         << u"Avant\nA1\tB1 suite\tC1\nA2 et B2\t\tC2\nAprès"_s;
     QTest::newRow("opening the letter") << "{\\rtf1 " + row + "\\pard fin}" << u"A1\tB1 suite\tC1\nfin"_s;
+    QTest::newRow("nested table")
+        << QByteArray("{\\rtf1 \\trowd\\cellx3000\\cellx6000\\pard\\intbl Taille\\par\\pard\\intbl\\itap2 cm\\nestcell 180\\nestcell"
+                      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\\pard\\intbl\\itap2 kg\\nestcell 70\\nestcell"
+                      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\\pard\\intbl\\cell x\\cell\\row}")
+        << u"Taille cm 180 kg 70 \tx\n"_s;
     QTest::newRow("line break in a cell") << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl 12 rue\\line Paris\\cell x\\cell\\row}")
                                           << u"12 rue Paris\tx\n"_s;
 }
