@@ -92,6 +92,8 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
         format.setForeground(*colour);
     if (const auto colour = m_colours.colour(chr.background))
         format.setBackground(*colour);
+    else if (chr.shading.given())
+        setShading(format, shading(chr.shading));
     if (chr.link >= 0 && size_t(chr.link) < m_links.size()) {
         format.setAnchor(true);
         format.setAnchorHref(m_links[size_t(chr.link)]);
@@ -128,7 +130,19 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList
     }
     if (m_pageBreakBefore || para.pageBreakBefore)
         block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (para.shading.given())
+        setShading(block, shading(para.shading));
     return block;
+}
+
+Shading DocumentBuilder::shading(const ShadingState &read) const
+{
+    Shading shading;
+    shading.pattern = m_colours.colour(read.pattern);
+    shading.background = m_colours.colour(read.background);
+    shading.amount = read.amount;
+    shading.kind = read.kind;
+    return shading;
 }
 
 int DocumentBuilder::addTabStop(int tabs, const PendingTab &tab, int position)
@@ -924,6 +938,8 @@ void DocumentBuilder::formatCells()
             }
             // The cell's own padding, else the row's, else the row's gap.
             const CellDefinition *own = cell.definition >= 0 ? &row.definition.cells[size_t(cell.definition)] : nullptr;
+            if (own && own->shading.given())
+                setShading(format, shading(own->shading));
             for (const auto &[mine, rows, setter] :
                  {std::tuple{own ? own->paddingLeft : -1, row.definition.paddingLeft, &QTextTableCellFormat::setLeftPadding},
                   std::tuple{own ? own->paddingRight : -1, row.definition.paddingRight, &QTextTableCellFormat::setRightPadding}}) {

@@ -86,6 +86,7 @@ private:
 
     QTextCharFormat charFormat(const CharState &chr);
     QTextBlockFormat blockFormat(const ParaState &para, bool inList);
+    Shading shading(const ShadingState &read) const;
     template <typename Text> void appendRun(Text text, const GroupState &state);
     void flushRun();
     void placeContent();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace fusato::rtf {
 
@@ -150,6 +152,26 @@ void borderColour(StateParts &parts, const Keyword &, int parameter, bool)
         line->colour = std::max(parameter, 0);
 }
 
+// Shading: the part's, by the row's value (ShadingWord) for its colour
+// and share words, and the pattern's row for a pattern word.
+template <typename Part> ShadingState &shadingOf(StateParts &parts) { return part<Part>(parts).shading; }
+enum ShadingWord { PatternColour, BackgroundColour, Share };
+template <typename Part>
+void shadingWord(StateParts &parts, const Keyword &row, int parameter, bool)
+{
+    ShadingState &shading = shadingOf<Part>(parts);
+    switch (row.value) {
+    case PatternColour: shading.pattern = std::max(parameter, 0); break;
+    case BackgroundColour: shading.background = std::max(parameter, 0); break;
+    default: shading.amount = std::clamp(parameter, 0, 10000); break;
+    }
+}
+template <typename Part>
+void shadingPattern(StateParts &parts, const Keyword &row, int, bool)
+{
+    shadingOf<Part>(parts).kind = quint8(row.value);
+}
+
 constexpr int kMax = INT_MAX;
 
 using enum Command;
@@ -273,7 +295,6 @@ const Keyword kKeywords[] = {
     field("cf", number<&CharState::colour, 0, kMax>),
     field("highlight", number<&CharState::background, 0, kMax>),
     field("cb", number<&CharState::background, 0, kMax>),
-    field("chcbpat", number<&CharState::background, 0, kMax>),
     field("b", flag<&CharState::bold>),
     field("i", flag<&CharState::italic>),
     field("strike", flag<&CharState::strike>),
@@ -431,14 +452,41 @@ const Keyword kKeywords[] = {
     command("bin", Binary),
 };
 
+// The shading words, from the shared vocabulary's rows.
+template <typename Part>
+void addShadingWords(std::vector<Keyword> &rows, ShadingTarget target)
+{
+    const Scope scope = std::is_same_v<Part, CellDefinition> ? Scope::Body : Scope::Anywhere;
+    const ShadingWords &words = shadingWords(target);
+    rows.push_back(field(words.pattern, shadingWord<Part>, PatternColour, scope));
+    rows.push_back(field(words.background, shadingWord<Part>, BackgroundColour, scope));
+    rows.push_back(field(words.amount, shadingWord<Part>, Share, scope));
+    for (int kind = 1; kind <= int(std::size(kShadingPatterns)); ++kind)
+        rows.push_back(field(shadingPatternKeyword(kind, target), shadingPattern<Part>, kind, scope));
+}
+
+const std::vector<Keyword> &shadingKeywords()
+{
+    static const std::vector<Keyword> rows = [] {
+        std::vector<Keyword> made;
+        addShadingWords<CellDefinition>(made, ShadingTarget::Cell);
+        addShadingWords<CharState>(made, ShadingTarget::Character);
+        addShadingWords<ParaState>(made, ShadingTarget::Paragraph);
+        return made;
+    }();
+    return rows;
+}
+
 } // namespace
 
 const Keyword *findKeyword(std::string_view name)
 {
     static const std::unordered_map<std::string_view, const Keyword *> index = [] {
         std::unordered_map<std::string_view, const Keyword *> map;
-        map.reserve(std::size(kKeywords));
+        map.reserve(std::size(kKeywords) + shadingKeywords().size());
         for (const Keyword &row : kKeywords)
+            map.emplace(row.name, &row);
+        for (const Keyword &row : shadingKeywords())
             map.emplace(row.name, &row);
         return map;
     }();

@@ -55,12 +55,25 @@ enum class Destination : quint8 {
     NestedRowProperties, // {\*\nesttableprops}: a nested table row's definition
 };
 
+// Shading as read (\clcbpat, \chcfpat, \shading, \bgdkhoriz...): colour
+// table indexes, 0 automatic.
+struct ShadingState
+{
+    int pattern = 0;
+    int background = 0;
+    int amount = 0;  // 1/100 %
+    quint8 kind = 0; // a row of kShadingPatterns + 1
+    bool given() const { return pattern || background || amount || kind; }
+    friend bool operator==(const ShadingState &, const ShadingState &) = default;
+};
+
 struct CharState
 {
     int font = -1;        // -1: the \deff font
     int halfPoints = kDefaultHalfPoints;
     int colour = 0;       // colour table index, 0 = automatic
-    int background = 0;
+    int background = 0;   // \highlight, \cb
+    ShadingState shading; // \chcbpat and the rest, under a highlight
     int link = -1;        // index into the reader's hyperlink targets
     int letterSpacing = 0; // twips (\expndtw)
     qint8 vertical = 0;   // 1 superscript, -1 subscript
@@ -108,6 +121,7 @@ struct ParaState
     int listOverride = -1; // \ls, -1 = none (OpenOffice numbers its lists from 0)
     int listLevel = 0;    // \ilvl
     int pn = -1;          // index into the reader's \pn definitions
+    ShadingState shading;
 };
 
 // How deep in tables a paragraph stands: 0 outside them, 1 in a cell, 2 in
@@ -176,6 +190,7 @@ struct CellDefinition
     int paddingLeft = -1;  // \clpadl
     int paddingRight = -1; // \clpadr
     quint8 merge = 0;
+    ShadingState shading;
     std::array<BorderLine, 4> borders{};
     std::array<bool, 4> hasBorder{};
 };

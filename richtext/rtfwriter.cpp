@@ -480,6 +480,7 @@ private:
     void writeTable(const QTextTable *table, int depth);
     void writeCell(QTextFrame::iterator it, int depth);
     void writeCellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table);
+    void putShading(ByteSink &out, const Shading &shading, ShadingTarget target);
     void writeBlock(const QTextBlock &block, int depth);
     void writeListLabel(const QTextList *list, int markFont);
     void writeRuns(const QTextBlock &block);
@@ -649,9 +650,12 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
 
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         out.put("\\cf"sv, colourIndex(format.foreground().color()));
-    if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush
-        && format.background().color().alpha() > 0) {
-        out.put("\\highlight"sv, colourIndex(format.background().color()));
+    // A highlight, unless the background was read as character shading.
+    if (const std::optional<Shading> shading = shadingOf(format)) {
+        if (shading->kept)
+            putShading(out, *shading, ShadingTarget::Character);
+        else
+            out.put("\\highlight"sv, colourIndex(*shading->background));
     }
 
     const QByteArray properties = out.take();
@@ -899,6 +903,28 @@ void RtfWriter::writeCellBorders(const QTextTableCellFormat &cell, const QTextTa
     }
 }
 
+// A shading as it was read, or a background set otherwise (\clcbpat,
+// \chcbpat, \cbpat), with its colours in the colour table.
+void RtfWriter::putShading(ByteSink &out, const Shading &shading, ShadingTarget target)
+{
+    const ShadingWords &words = shadingWords(target);
+    const auto putWord = [&out](std::string_view word, qint64 value) {
+        out.put('\\');
+        out.put(word);
+        out.putNumber(value);
+    };
+    if (shading.pattern)
+        putWord(words.pattern, colourIndex(*shading.pattern));
+    if (shading.background)
+        putWord(words.background, colourIndex(*shading.background));
+    if (shading.amount > 0)
+        putWord(words.amount, qBound(0, shading.amount, 10000));
+    if (const std::string_view pattern = shadingPatternKeyword(shading.kind, target); !pattern.empty()) {
+        out.put('\\');
+        out.put(pattern);
+    }
+}
+
 // Each row with its own cells: a cell that spans columns is one cell that
 // ends where its last column does, cells merged down are marked so, and the
 // empty grid cells a shorter row does not have (CellAbsent) are left out at its
@@ -968,8 +994,11 @@ void RtfWriter::writeTable(const QTextTable *table, int depth)
                 const RowCell &c = cells.at(i);
                 if (c.cell.rowSpan() > 1)
                     m_body.put(c.mergedDown ? "\\clvmrg"sv : "\\clvmgf"sv);
-                if (!absent(c))
+                if (!absent(c)) {
                     writeCellBorders(c.format, format);
+                    if (const std::optional<Shading> shading = shadingOf(c.format))
+                        putShading(m_body, *shading, ShadingTarget::Cell);
+                }
                 m_body.put("\\cellx"sv, edgeBefore(c.lastColumn + 1));
             }
             m_body.put(kLineEnd);
@@ -1114,6 +1143,9 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
             out.put(tabLeaderKeyword(leaders.at(i)));
         out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
     }
+
+    if (const std::optional<Shading> shading = shadingOf(format))
+        putShading(out, *shading, ShadingTarget::Paragraph);
 
     paragraph.properties = out.take();
     paragraph.pageBreak = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;

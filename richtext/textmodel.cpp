@@ -189,4 +189,60 @@ void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline)
         format.setProperty(UnderlineKind, int(underline));
 }
 
+std::optional<QColor> shadingColour(const Shading &shading)
+{
+    const int share = std::clamp(shading.amount > 0 ? shading.amount : shadingPatternCoverage(shading.kind), 0, 10000);
+    if (!shading.background && share == 0)
+        return std::nullopt;
+    const QColor under = shading.background.value_or(QColor(Qt::white));
+    if (share == 0)
+        return under;
+    const QColor over = shading.pattern.value_or(QColor(Qt::black));
+    const auto mix = [share](int below, int above) { return (below * (10000 - share) + above * share + 5000) / 10000; };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+}
+
+void setShading(QTextFormat &format, const Shading &shading)
+{
+    if (const std::optional<QColor> colour = shadingColour(shading))
+        format.setBackground(*colour);
+    // A background alone is the background.
+    if (!shading.pattern && shading.amount <= 0 && shading.kind <= 0)
+        return;
+    if (shading.pattern)
+        format.setProperty(ShadingPatternColour, *shading.pattern);
+    if (shading.background)
+        format.setProperty(ShadingBackgroundColour, *shading.background);
+    if (shading.amount > 0)
+        format.setProperty(ShadingAmount, shading.amount);
+    if (shading.kind > 0)
+        format.setProperty(ShadingKind, shading.kind);
+}
+
+std::optional<Shading> shadingOf(const QTextFormat &format)
+{
+    const QBrush brush = format.background();
+    const bool drawn = format.hasProperty(QTextFormat::BackgroundBrush) && brush.style() != Qt::NoBrush
+        && brush.color().alpha() > 0;
+    if (format.hasProperty(ShadingPatternColour) || format.hasProperty(ShadingBackgroundColour) || format.hasProperty(ShadingAmount)
+        || format.hasProperty(ShadingKind)) {
+        Shading kept;
+        kept.kept = true;
+        if (format.hasProperty(ShadingPatternColour))
+            kept.pattern = format.colorProperty(ShadingPatternColour);
+        if (format.hasProperty(ShadingBackgroundColour))
+            kept.background = format.colorProperty(ShadingBackgroundColour);
+        kept.amount = std::clamp(format.intProperty(ShadingAmount), 0, 10000);
+        kept.kind = format.intProperty(ShadingKind);
+        const std::optional<QColor> blend = shadingColour(kept);
+        if (blend ? drawn && brush.color().rgb() == blend->rgb() : !drawn)
+            return kept;
+    }
+    if (!drawn)
+        return std::nullopt;
+    Shading background;
+    background.background = brush.color();
+    return background;
+}
+
 } // namespace fusato

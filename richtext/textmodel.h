@@ -32,6 +32,8 @@
 //  - Underlines that Qt has no style for (double, thick, words only, ...)
 //    keep their RTF kind in UnderlineKind, beside the nearest Qt style, which
 //    is what Qt draws; the kind counts only while the Qt style still matches.
+//  - Shading of cells, characters and paragraphs (Shading): what Qt draws
+//    is the background; RTF's pattern and share are kept beside it.
 //  - Tab stops are the block format's tab positions (left, right, centre,
 //    decimal); their leaders are the characters of TabLeaders, one a tab.
 //  - Hidden text (\v) is an inline object of type HiddenTextObject, which Qt
@@ -86,6 +88,10 @@ enum TextModelProperty {
     CellAbsent,                                               // bool, on table cell formats
     TableLeft,                                                // int, twips, on table formats
     KeptEmptyParagraph,                                       // bool, on blocks
+    ShadingPatternColour,                                     // QColor, on cell, character and block formats
+    ShadingBackgroundColour,                                  // QColor, likewise
+    ShadingAmount,                                            // int, 1/100 %, likewise
+    ShadingKind,                                              // int, a row of kShadingPatterns + 1, likewise
 };
 
 inline constexpr int HiddenTextObject = QTextFormat::UserObject + 0x46;
@@ -102,6 +108,27 @@ QTextCharFormat::UnderlineStyle qtUnderlineStyle(RtfUnderline underline);
 RtfUnderline rtfUnderline(const QTextCharFormat &format);
 // Sets an RTF underline on a format: the Qt style, and the kind when Qt has none.
 void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline);
+
+// Shading as RTF says it (\clcbpat, \chcfpat, \shading, \bgdkhoriz...): a
+// pattern colour over a background colour, by a share or a pattern. The
+// format's background is what Qt draws of it, their blend; the rest is kept
+// in the Shading... properties, and counts only while the background is
+// still that blend.
+struct Shading
+{
+    std::optional<QColor> pattern;    // none: automatic, black
+    std::optional<QColor> background; // none: automatic, white, or none at all
+    int amount = 0;                   // of the pattern colour, 1/100 %
+    int kind = 0;                     // a row of kShadingPatterns + 1, 0: none
+    bool kept = false;                // read from the properties, not from the background alone
+};
+// The one colour a shading shows, or none when it shows nothing.
+std::optional<QColor> shadingColour(const Shading &shading);
+// Sets a shading on a format: its blend as the background, and the rest.
+void setShading(QTextFormat &format, const Shading &shading);
+// The shading of a format: the one kept while its background is their blend,
+// else its background alone; none when it has no background.
+std::optional<Shading> shadingOf(const QTextFormat &format);
 
 // One side of a table cell's border as it is drawn.
 struct CellBorder

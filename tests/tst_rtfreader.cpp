@@ -76,6 +76,8 @@ private Q_SLOTS:
     void rowsWithTheirOwnCells();
     void nestedTables_data();
     void nestedTables();
+    void shading_data();
+    void shading();
     void cellBorders_data();
     void cellBorders();
     void pictures();
@@ -999,6 +1001,55 @@ void tst_RtfReader::nestedTables()
     for (const QTextLength &length : inner->format().columnWidthConstraints())
         widths.append(length.rawValue());
     QCOMPARE(widths, innerWidths);
+}
+
+// Shading of cells, characters and paragraphs: Qt draws the blend of the
+// pattern colour over the background; the rest is kept for writing back.
+void tst_RtfReader::shading_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("drawn"); // the background's name, empty: none
+
+    const auto cell = [](const QByteArray &words) {
+        return rtfDocument("\\trowd" + words + "\\cellx3000\\pard\\intbl x\\cell\\row\\pard after\\par");
+    };
+    QTest::newRow("cell background") << cell("\\clcbpat2") << u"cell"_s << u"#0000ff"_s;
+    QTest::newRow("cell, half red over blue") << cell("\\clcfpat1\\clcbpat2\\clshdng5000") << u"cell"_s << u"#800080"_s;
+    QTest::newRow("cell, 20 % black over white") << cell("\\clshdng2000") << u"cell"_s << u"#cccccc"_s;
+    QTest::newRow("cell, dark horizontal red pattern") << cell("\\clcfpat1\\clbgdkhor") << u"cell"_s << u"#ff8080"_s;
+    QTest::newRow("cell, pattern colour alone") << cell("\\clcfpat1") << u"cell"_s << QString();
+    QTest::newRow("cell, automatic background") << cell("\\clcbpat0") << u"cell"_s << QString();
+    QTest::newRow("characters") << rtfDocument("a{\\chcbpat2 x}b") << u"character"_s << u"#0000ff"_s;
+    QTest::newRow("characters, half red") << rtfDocument("{\\chcfpat1\\chshdng5000 x}") << u"character"_s << u"#ff8080"_s;
+    QTest::newRow("characters, a highlight over shading")
+        << rtfDocument("{\\chcbpat2\\highlight1 x}") << u"character"_s << u"#ff0000"_s;
+    QTest::newRow("characters, plain resets") << rtfDocument("\\chcbpat2\\plain x") << u"character"_s << QString();
+    QTest::newRow("paragraph") << rtfDocument("\\cbpat2 x\\par") << u"paragraph"_s << u"#0000ff"_s;
+    QTest::newRow("paragraph, 10 %") << rtfDocument("\\shading1000 x\\par") << u"paragraph"_s << u"#e6e6e6"_s;
+    QTest::newRow("paragraph, pard resets") << rtfDocument("\\cbpat2 a\\par\\pard x\\par") << u"paragraph"_s << QString();
+}
+
+void tst_RtfReader::shading()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QString, drawn);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QTextFormat format;
+    if (text == u"cell")
+        format = tablesOf(document).constFirst()->cellAt(0, 0).format();
+    else if (text == u"character")
+        format = formatOf(document, u"x"_s);
+    else
+        format = blockOf(document, u"x"_s).blockFormat();
+    const std::optional<Shading> shading = shadingOf(format);
+    const std::optional<QColor> colour = shading ? shadingColour(*shading) : std::nullopt;
+    QCOMPARE(colour ? colour->name() : QString(), drawn);
+    if (colour)
+        QCOMPARE(format.background().color().name(), drawn);
 }
 
 // A 3 x 3 table whose first cell spans two rows and two columns (as the

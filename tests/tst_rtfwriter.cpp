@@ -700,6 +700,8 @@ private Q_SLOTS:
     void mergedCells();
     void tablesWrittenBack_data();
     void tablesWrittenBack();
+    void shadingWrittenBack_data();
+    void shadingWrittenBack();
     void nestedTablesWrittenBack_data();
     void nestedTablesWrittenBack();
     void cellsKeepTheirText_data();
@@ -1347,6 +1349,85 @@ void tst_RtfWriter::tablesWrittenBack()
     }
     QCOMPARE(found, rows);
     QVERIFY2(bodyOf(written).startsWith(bodyStart), written.constData());
+}
+
+// Shading goes back in the words it was read in, its colours renumbered
+// in the writer's colour table; a background set otherwise becomes a cell's
+// or paragraph's background colour, or a highlight.
+void tst_RtfWriter::shadingWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("rtf"); // empty: a document made here
+    QTest::addColumn<QByteArray>("words"); // written, with the colours' names for their numbers
+    QTest::addColumn<QString>("drawn");
+
+    const QByteArray header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;"
+                              "\\red217\\green217\\blue217;}";
+    QTest::newRow("grey header cell")
+        << header + "\\trowd\\clcbpat3\\cellx3000\\pard\\intbl x\\cell\\row\\pard\\par}" << QByteArray("\\clcbpat#d9d9d9\\cellx")
+        << u"#d9d9d9"_s;
+    QTest::newRow("cell pattern")
+        << header + "\\trowd\\clcfpat2\\clcbpat3\\clshdng2500\\clbgdkhor\\cellx3000\\pard\\intbl x\\cell\\row\\pard\\par}"
+        << QByteArray("\\clcfpat#ff0000\\clcbpat#d9d9d9\\clshdng2500\\clbgdkhor\\cellx") << u"#e3a3a3"_s;
+    QTest::newRow("character shading")
+        << header + "{\\chcfpat2\\chcbpat1\\chshdng1000\\chbgcross x}\\par}" << QByteArray("\\chcfpat#ff0000\\chcbpat#000000\\chshdng1000\\chbgcross")
+        << u"#1a0000"_s;
+    QTest::newRow("paragraph shading")
+        << header + "\\cbpat3\\cfpat2\\shading500 x\\par}" << QByteArray("\\cfpat#ff0000\\cbpat#d9d9d9\\shading500") << u"#dbcece"_s;
+    QTest::newRow("cell background set in the editor") << QByteArray("cell") << QByteArray("\\clcbpat#d9d9d9\\cellx") << u"#d9d9d9"_s;
+    QTest::newRow("paragraph background set in the editor") << QByteArray("paragraph") << QByteArray("\\cbpat#d9d9d9") << u"#d9d9d9"_s;
+    QTest::newRow("character background set in the editor") << QByteArray("character") << QByteArray("\\highlight#d9d9d9") << u"#d9d9d9"_s;
+}
+
+void tst_RtfWriter::shadingWrittenBack()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, words);
+    QFETCH(QString, drawn);
+
+    auto document = newDocument();
+    const QColor grey(217, 217, 217);
+    QTextCursor cursor(document.get());
+    if (rtf == "cell") {
+        QTextTable *table = cursor.insertTable(1, 1);
+        QTextTableCellFormat format;
+        format.setBackground(grey);
+        table->cellAt(0, 0).setFormat(format);
+        table->cellAt(0, 0).firstCursorPosition().insertText(u"x"_s);
+    } else if (rtf == "paragraph") {
+        QTextBlockFormat format;
+        format.setBackground(grey);
+        cursor.insertBlock(format);
+        cursor.insertText(u"x"_s);
+    } else if (rtf == "character") {
+        QTextCharFormat format;
+        format.setBackground(grey);
+        cursor.insertText(u"x"_s, format);
+    } else {
+        QVERIFY(readRtf(rtf, document.get()));
+    }
+    const QByteArray written = writeRtf(*document);
+    // The colours' numbers in the table written.
+    QByteArray expected = words;
+    const QByteArray table = written.mid(written.indexOf("{\\colortbl;") + 11);
+    const QList<QByteArray> entries = table.left(table.indexOf('}')).split(';');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QRegularExpressionMatch rgb = QRegularExpression(u"\\\\red(\\d+)\\\\green(\\d+)\\\\blue(\\d+)"_s).match(QString::fromLatin1(entries.at(i)));
+        if (rgb.hasMatch())
+            expected.replace(QColor(rgb.captured(1).toInt(), rgb.captured(2).toInt(), rgb.captured(3).toInt()).name().toLatin1(), QByteArray::number(i + 1));
+    }
+    QVERIFY2(written.contains(expected), written.constData());
+
+    auto copy = newDocument();
+    QVERIFY(readRtf(written, copy.get()));
+    QTextFormat format;
+    if (const QList<QTextFrame *> frames = copy->rootFrame()->childFrames(); !frames.isEmpty())
+        format = qobject_cast<QTextTable *>(frames.constFirst())->cellAt(0, 0).format();
+    else if (words.startsWith("\\highlight") || words.startsWith("\\ch"))
+        format = copy->find(u"x"_s).charFormat();
+    else
+        format = copy->find(u"x"_s).block().blockFormat();
+    QCOMPARE(format.background().color().name(), drawn);
+    QCOMPARE(writeRtf(*copy), written);
 }
 
 // Nested tables go back as Word writes them, and read back as they were:
