@@ -104,6 +104,8 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
     return format;
 }
 
+static QTextFrameFormat::BorderStyle qtBorderStyle(BorderLine::Style style);
+
 QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList)
 {
     QTextBlockFormat block;
@@ -132,6 +134,17 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList
         block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (para.shading.given())
         setShading(block, shading(para.shading));
+    ParagraphBorders borders;
+    bool bordered = false;
+    for (size_t side = 0; side < para.borders.size(); ++side) {
+        const BorderLine &line = para.borders[side];
+        if (line.style == BorderLine::None)
+            continue;
+        borders[side] = ParagraphBorder{qtBorderStyle(line.style), line.width, line.space, m_colours.colour(line.colour)};
+        bordered = true;
+    }
+    if (bordered)
+        setParagraphBorders(block, borders);
     return block;
 }
 

@@ -134,22 +134,39 @@ void borderTarget(StateParts &parts, const Keyword &row, int, bool)
     parts.row.borderTarget = row.value;
 }
 
+// The border lines that the \brdr... words describe: a cell's or a row's
+// side, or a paragraph's sides.
+template <typename Change>
+void changeBorders(StateParts &parts, Change change)
+{
+    const int target = parts.row.borderTarget;
+    auto &paragraph = parts.group.para.borders;
+    if (target >= kParagraphBorderTarget && target < kParagraphBorderTarget + int(paragraph.size()))
+        change(paragraph[size_t(target - kParagraphBorderTarget)]);
+    else if (target == kParagraphBoxTarget)
+        std::for_each(paragraph.begin(), paragraph.begin() + 4, change);
+    else if (BorderLine *line = parts.row.target())
+        change(*line);
+}
+
 void borderStyle(StateParts &parts, const Keyword &row, int, bool)
 {
-    if (BorderLine *line = parts.row.target())
-        line->style = BorderLine::Style(row.value);
+    changeBorders(parts, [&](BorderLine &line) { line.style = BorderLine::Style(row.value); });
 }
 
 void borderWidth(StateParts &parts, const Keyword &, int parameter, bool)
 {
-    if (BorderLine *line = parts.row.target())
-        line->width = std::clamp(parameter, 0, 255);
+    changeBorders(parts, [&](BorderLine &line) { line.width = std::clamp(parameter, 0, 255); });
 }
 
 void borderColour(StateParts &parts, const Keyword &, int parameter, bool)
 {
-    if (BorderLine *line = parts.row.target())
-        line->colour = std::max(parameter, 0);
+    changeBorders(parts, [&](BorderLine &line) { line.colour = std::max(parameter, 0); });
+}
+
+void borderSpace(StateParts &parts, const Keyword &, int parameter, bool)
+{
+    changeBorders(parts, [&](BorderLine &line) { line.space = std::clamp(parameter, 0, 31680); });
 }
 
 // Shading: the part's, by the row's value (ShadingWord) for its colour
@@ -411,12 +428,14 @@ const Keyword kKeywords[] = {
     field("trbrdrr", borderTarget, 4 + RightSide, Scope::Body),
     field("trbrdrh", borderTarget, 4 + InsideHorizontal, Scope::Body),
     field("trbrdrv", borderTarget, 4 + InsideVertical, Scope::Body),
-    // Paragraph borders are not kept; their lines must not land on a cell.
-    field("brdrt", borderTarget, -1, Scope::Body),
-    field("brdrl", borderTarget, -1, Scope::Body),
-    field("brdrb", borderTarget, -1, Scope::Body),
-    field("brdrr", borderTarget, -1, Scope::Body),
-    field("box", borderTarget, -1, Scope::Body),
+    field("brdrt", borderTarget, kParagraphBorderTarget + ParagraphTop, Scope::Body),
+    field("brdrl", borderTarget, kParagraphBorderTarget + ParagraphLeft, Scope::Body),
+    field("brdrb", borderTarget, kParagraphBorderTarget + ParagraphBottom, Scope::Body),
+    field("brdrr", borderTarget, kParagraphBorderTarget + ParagraphRight, Scope::Body),
+    field("brdrbtw", borderTarget, kParagraphBorderTarget + ParagraphBetween, Scope::Body),
+    field("brdrbar", borderTarget, kParagraphBorderTarget + ParagraphBar, Scope::Body),
+    field("box", borderTarget, kParagraphBoxTarget, Scope::Body),
+    field("brsp", borderSpace, 0, Scope::Body),
     field("brdrnone", borderStyle, BorderLine::None, Scope::Body),
     field("brdrs", borderStyle, BorderLine::Single, Scope::Body),
     field("brdrth", borderStyle, BorderLine::Single, Scope::Body),

@@ -103,6 +103,17 @@ struct PendingTab
     char16_t leader = 0; // a TabLeader, 0 for none
 };
 
+// One side of a table cell's border.
+struct BorderLine
+{
+    enum Style : quint8 { None, Single, Double, Dotted, Dashed, DotDash, DotDotDash, Inset, Outset };
+    Style style = None;
+    int width = 0;  // twips; 0: Word's hairline
+    int colour = 0; // colour table index, 0 = automatic (black)
+    int space = 0;  // \brsp, twips: between a paragraph's text and its border
+    friend bool operator==(const BorderLine &, const BorderLine &) = default;
+};
+
 struct ParaState
 {
     int alignment = 0;    // Qt::Alignment
@@ -122,6 +133,7 @@ struct ParaState
     int listLevel = 0;    // \ilvl
     int pn = -1;          // index into the reader's \pn definitions
     ShadingState shading;
+    std::array<BorderLine, 6> borders{}; // by ParagraphSide: top, left, bottom, right, between, bar
 };
 
 // How deep in tables a paragraph stands: 0 outside them, 1 in a cell, 2 in
@@ -167,16 +179,6 @@ struct PictureState
     qsizetype start = 0; // offset of \pict
 };
 
-// One side of a table cell's border.
-struct BorderLine
-{
-    enum Style : quint8 { None, Single, Double, Dotted, Dashed, DotDash, DotDotDash, Inset, Outset };
-    Style style = None;
-    int width = 0;  // twips; 0: Word's hairline
-    int colour = 0; // colour table index, 0 = automatic (black)
-    friend bool operator==(const BorderLine &, const BorderLine &) = default;
-};
-
 enum BorderSide { TopSide, LeftSide, BottomSide, RightSide, InsideHorizontal, InsideVertical };
 
 // A cell's place in merged cells, from its row definition.
@@ -207,7 +209,10 @@ struct RowDefinition
     CellDefinition pending;               // the cell whose \cellx comes next
     std::array<BorderLine, 6> borders{};  // \trbrdr..., by BorderSide
     std::array<bool, 6> hasBorder{};
-    int borderTarget = -1; // 0-3 a side of the pending cell, 4-9 a row side (+ BorderSide)
+    // The border that \brdr... words describe: 0-3 a side of the pending
+    // cell, 4-9 a row side (+ BorderSide), 10-15 a side of the paragraph
+    // (+ ParagraphSide), 16 all four sides of the paragraph (\box).
+    int borderTarget = -1;
     BorderLine *target()
     {
         if (borderTarget >= 0 && borderTarget < 4) {
@@ -221,5 +226,7 @@ struct RowDefinition
         return nullptr;
     }
 };
+inline constexpr int kParagraphBorderTarget = 10;
+inline constexpr int kParagraphBoxTarget = 16;
 
 } // namespace fusato::rtf

@@ -1146,6 +1146,22 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
 
     if (const std::optional<Shading> shading = shadingOf(format))
         putShading(out, *shading, ShadingTarget::Paragraph);
+    static constexpr std::string_view kBorderSides[] = {"\\brdrt"sv, "\\brdrl"sv, "\\brdrb"sv,
+                                                        "\\brdrr"sv, "\\brdrbtw"sv, "\\brdrbar"sv};
+    const ParagraphBorders borders = paragraphBorders(format);
+    for (size_t side = 0; side < borders.size(); ++side) {
+        if (!borders[side])
+            continue;
+        const ParagraphBorder &border = *borders[side];
+        out.put(kBorderSides[side]);
+        out.put(borderKeyword(border.style));
+        if (border.width > 0)
+            out.put("\\brdrw"sv, border.width);
+        if (border.space > 0)
+            out.put("\\brsp"sv, border.space);
+        if (border.colour)
+            out.put("\\brdrcf"sv, colourIndex(*border.colour));
+    }
 
     paragraph.properties = out.take();
     paragraph.pageBreak = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;

@@ -245,4 +245,36 @@ std::optional<Shading> shadingOf(const QTextFormat &format)
     return background;
 }
 
+ParagraphBorders paragraphBorders(const QTextBlockFormat &format)
+{
+    ParagraphBorders borders;
+    const QVariantList sides = format.property(ParagraphBorderLines).toList();
+    for (qsizetype i = 0; i < sides.size() && size_t(i) < borders.size(); ++i) {
+        const QVariantList side = sides.at(i).toList();
+        if (side.size() != 4)
+            continue;
+        ParagraphBorder border;
+        border.style = QTextFrameFormat::BorderStyle(std::clamp(side.at(0).toInt(), 0, int(QTextFrameFormat::BorderStyle_Outset)));
+        border.width = std::clamp(side.at(1).toInt(), 0, 255);
+        border.space = std::clamp(side.at(2).toInt(), 0, 31680);
+        if (side.at(3).isValid())
+            border.colour = side.at(3).value<QColor>();
+        borders[size_t(i)] = border;
+    }
+    return borders;
+}
+
+void setParagraphBorders(QTextBlockFormat &format, const ParagraphBorders &borders)
+{
+    QVariantList sides;
+    for (const std::optional<ParagraphBorder> &border : borders) {
+        if (border)
+            sides.append(QVariant(QVariantList{int(border->style), border->width, border->space,
+                                               border->colour ? QVariant(*border->colour) : QVariant()}));
+        else
+            sides.append(QVariant());
+    }
+    format.setProperty(ParagraphBorderLines, sides);
+}
+
 } // namespace fusato

@@ -34,6 +34,8 @@
 //    is what Qt draws; the kind counts only while the Qt style still matches.
 //  - Shading of cells, characters and paragraphs (Shading): what Qt draws
 //    is the background; RTF's pattern and share are kept beside it.
+//  - Paragraph borders (\brdrb...), which Qt does not draw, are kept in
+//    ParagraphBorderLines for the RTF and the HTML.
 //  - Tab stops are the block format's tab positions (left, right, centre,
 //    decimal); their leaders are the characters of TabLeaders, one a tab.
 //  - Hidden text (\v) is an inline object of type HiddenTextObject, which Qt
@@ -92,6 +94,7 @@ enum TextModelProperty {
     ShadingBackgroundColour,                                  // QColor, likewise
     ShadingAmount,                                            // int, 1/100 %, likewise
     ShadingKind,                                              // int, a row of kShadingPatterns + 1, likewise
+    ParagraphBorderLines,                                     // QVariantList (paragraphBorders()), on blocks
 };
 
 inline constexpr int HiddenTextObject = QTextFormat::UserObject + 0x46;
@@ -108,6 +111,20 @@ QTextCharFormat::UnderlineStyle qtUnderlineStyle(RtfUnderline underline);
 RtfUnderline rtfUnderline(const QTextCharFormat &format);
 // Sets an RTF underline on a format: the Qt style, and the kind when Qt has none.
 void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline);
+
+// A paragraph's borders, which Qt does not draw: kept as RTF gives them,
+// by ParagraphSide, for the RTF and the HTML.
+enum ParagraphSide { ParagraphTop, ParagraphLeft, ParagraphBottom, ParagraphRight, ParagraphBetween, ParagraphBar };
+struct ParagraphBorder
+{
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;
+    int width = 0;                // twips; 0: the thinnest line
+    int space = 0;                // twips, between the text and the line
+    std::optional<QColor> colour; // none: automatic (black)
+};
+using ParagraphBorders = std::array<std::optional<ParagraphBorder>, 6>;
+ParagraphBorders paragraphBorders(const QTextBlockFormat &format);
+void setParagraphBorders(QTextBlockFormat &format, const ParagraphBorders &borders);
 
 // Shading as RTF says it (\clcbpat, \chcfpat, \shading, \bgdkhoriz...): a
 // pattern colour over a background colour, by a share or a pattern. The

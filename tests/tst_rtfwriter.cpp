@@ -702,6 +702,8 @@ private Q_SLOTS:
     void tablesWrittenBack();
     void shadingWrittenBack_data();
     void shadingWrittenBack();
+    void paragraphBorders_data();
+    void paragraphBorders();
     void nestedTablesWrittenBack_data();
     void nestedTablesWrittenBack();
     void cellsKeepTheirText_data();
@@ -1427,6 +1429,62 @@ void tst_RtfWriter::shadingWrittenBack()
     else
         format = copy->find(u"x"_s).block().blockFormat();
     QCOMPARE(format.background().color().name(), drawn);
+    QCOMPARE(writeRtf(*copy), written);
+}
+
+// Paragraph borders, which Qt does not draw, go back to the RTF as they
+// came, their colour renumbered, and into the HTML: a ruled letterhead stays
+// ruled.
+void tst_RtfWriter::paragraphBorders_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("words"); // written, "#rrggbb" for a colour's number; empty: none
+    QTest::addColumn<QString>("css");      // in the paragraph's style; empty: no border
+
+    const QByteArray header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}";
+    QTest::newRow("ruled letterhead")
+        << header + "\\pard\\qc\\brdrb\\brdrs\\brdrw15\\brsp40\\brdrcf2 Cabinet\\par\\pard Texte\\par}"
+        << QByteArray("\\brdrb\\brdrs\\brdrw15\\brsp40\\brdrcf#ff0000")
+        << u"border-bottom:1px solid #ff0000; padding-bottom:2.67px;"_s;
+    QTest::newRow("box, double")
+        << header + "\\pard\\box\\brdrdb\\brdrw30 Cabinet\\par}"
+        << QByteArray("\\brdrt\\brdrdb\\brdrw30\\brdrl\\brdrdb\\brdrw30\\brdrb\\brdrdb\\brdrw30\\brdrr\\brdrdb\\brdrw30")
+        << u"border-top:2px double #000000; padding-top:0px; border-left:2px double #000000;"_s;
+    QTest::newRow("between and bar") << header + "\\pard\\brdrbtw\\brdrs\\brdrbar\\brdrdot Cabinet\\par}"
+                                     << QByteArray("\\brdrbtw\\brdrs\\brdrbar\\brdrdot") << QString();
+    QTest::newRow("sides without a line") << header + "\\pard\\brdrt\\brdrl\\brdrb\\brdrr\\brdrbtw\\brdrbar Cabinet\\par}"
+                                          << QByteArray() << QString();
+}
+
+void tst_RtfWriter::paragraphBorders()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, words);
+    QFETCH(QString, css);
+
+    auto document = newDocument();
+    QVERIFY(readRtf(rtf, document.get()));
+    const QByteArray written = writeRtf(*document);
+    if (words.isEmpty()) {
+        QVERIFY2(!bodyOf(written).contains("\\brdr"), written.constData());
+    } else {
+        const QByteArray table = written.mid(written.indexOf("{\\colortbl;") + 11);
+        const QList<QByteArray> entries = table.left(table.indexOf('}')).split(';');
+        const qsizetype red = entries.indexOf("\\red255\\green0\\blue0");
+        words.replace("#ff0000", QByteArray::number(red + 1));
+        QVERIFY2(written.contains(words), written.constData());
+    }
+    const QString html = writeHtml(*document);
+    const qsizetype paragraph = html.indexOf(u"<p style=\""_s);
+    const QString style = html.mid(paragraph, html.indexOf(u'>', paragraph) - paragraph);
+    if (css.isEmpty())
+        QVERIFY2(!style.contains(u"border"_s), qPrintable(style));
+    else
+        QVERIFY2(style.contains(css), qPrintable(style));
+    // Only the paragraph that has them: \pard ends them.
+    QCOMPARE(html.count(u"border-bottom"_s), css.contains(u"border-"_s) ? 1 : 0);
+    auto copy = newDocument();
+    QVERIFY(readRtf(written, copy.get()));
     QCOMPARE(writeRtf(*copy), written);
 }
 
