@@ -68,9 +68,10 @@ inline constexpr qreal kTwipsPerPixel = 15.0;
 inline constexpr int kMinimumColumnWidth = 144; // twips
 
 // How deep tables nest in one another, as the reader reads them and the
-// writer writes them: deeper ones are flattened into the deepest cell, so
-// that a file nesting them without end costs no more than this.
-inline constexpr int kMaxTableDepth = 8;
+// writer writes them: deeper ones are flattened into the deepest cell. Qt
+// lays out each level twice, so that text five deep costs 32 times its
+// layout alone; a letter nests two or three.
+inline constexpr int kMaxTableDepth = 5;
 
 // The hanging indent of a list paragraph that has none of its own, as Word's
 // default lists have it.
