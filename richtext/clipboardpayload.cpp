@@ -26,7 +26,8 @@ namespace {
 // writes them, four blanks a level, then the label and a blank (a tab would
 // not survive every web form); a table row on one line, its cells separated
 // by tabs, as spreadsheets and forms take them, and within a cell its
-// paragraphs separated by blanks.
+// paragraphs separated by blanks, and so are the cells and rows of a table
+// nested in it, which the tabs of a line cannot nest.
 class PlainTextWriter
 {
 public:
@@ -59,12 +60,13 @@ private:
         for (int row = 0; row < table->rows(); ++row) {
             startLine();
             const QChar outerBreak = m_break;
+            const QChar separator = outerBreak == u'\n' ? u'\t' : u' ';
             m_break = u' ';
             // A cell that spans columns leaves their fields empty, so that
             // the next cells stay in their columns.
             for (int column = 0; column < table->columns(); ++column) {
                 if (column > 0)
-                    m_out += u'\t';
+                    m_out += separator;
                 const QTextTableCell cell = table->cellAt(row, column);
                 if (cell.row() == row && cell.column() == column) {
                     m_lineStarted = false;

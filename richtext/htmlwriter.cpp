@@ -151,6 +151,14 @@ QString borderStyleName(QTextFrameFormat::BorderStyle style)
     }
 }
 
+// A cell's or paragraph's shading, as the one colour Qt draws.
+QString backgroundStyle(const QTextFormat &format)
+{
+    const std::optional<Shading> shading = shadingOf(format);
+    const std::optional<QColor> colour = shading ? shadingColour(*shading) : std::nullopt;
+    return colour ? u" background-color:"_s + colourName(*colour) + u';' : QString();
+}
+
 // The label kinds that browsers draw themselves, with what HTML calls them.
 struct NativeList
 {
@@ -494,6 +502,17 @@ QString HtmlWriter::blockStyle(const QTextBlock &block, const ParagraphIndents &
     }
     if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         style += u" page-break-before:always;"_s;
+    style += backgroundStyle(format);
+    // A ruled letterhead: the paragraph's own borders, at their distance.
+    static const QLatin1StringView kSides[] = {"top"_L1, "left"_L1, "bottom"_L1, "right"_L1};
+    const ParagraphBorders borders = paragraphBorders(format);
+    for (size_t side = 0; side < std::size(kSides); ++side) {
+        if (const std::optional<ParagraphBorder> &border = borders[side]) {
+            style += u" border-"_s + kSides[side] + u':' + number(twipsToPixels(std::max(border->width, 1))) + u"px "_s
+                     + borderStyleName(border->style) + u' ' + colourName(border->colour.value_or(QColor(Qt::black)))
+                     + u"; padding-"_s + kSides[side] + u':' + number(twipsToPixels(border->space)) + u"px;"_s;
+        }
+    }
     // Tabs and runs of blanks show as typed; an empty paragraph keeps the
     // height of its mark's font.
     style += u" white-space:pre-wrap;"_s;
@@ -728,7 +747,7 @@ void HtmlWriter::writeTable(const QTextTable *table)
                                                                                            : format.cellPadding();
             open += u" style=\"vertical-align:top; padding:0 "_s + number(padding) + u"px;"_s;
             if (!cellFormat.boolProperty(CellAbsent))
-                open += cellBorders(cellFormat, format);
+                open += cellBorders(cellFormat, format) + backgroundStyle(cellFormat);
             m_out += open + u"\">"_s;
             writeFrame(cell.begin());
             closeLists(0);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -46,7 +47,8 @@ void DocumentBuilder::end(const GroupState *last, const QString &label)
         if (m_paragraphHasContent || (!m_pendingBlock && !m_table))
             finishParagraph(*last, label);
     }
-    closeTable();
+    while (m_table)
+        closeTable();
     m_cursor.endEditBlock();
 }
 
@@ -90,6 +92,8 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
         format.setForeground(*colour);
     if (const auto colour = m_colours.colour(chr.background))
         format.setBackground(*colour);
+    else if (chr.shading.given())
+        setShading(format, shading(chr.shading));
     if (chr.link >= 0 && size_t(chr.link) < m_links.size()) {
         format.setAnchor(true);
         format.setAnchorHref(m_links[size_t(chr.link)]);
@@ -99,6 +103,8 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
     m_formats.insert(chr, format);
     return format;
 }
+
+static QTextFrameFormat::BorderStyle qtBorderStyle(BorderLine::Style style);
 
 QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList)
 {
@@ -126,7 +132,30 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList
     }
     if (m_pageBreakBefore || para.pageBreakBefore)
         block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (para.shading.given())
+        setShading(block, shading(para.shading));
+    ParagraphBorders borders;
+    bool bordered = false;
+    for (size_t side = 0; side < para.borders.size(); ++side) {
+        const BorderLine &line = para.borders[side];
+        if (line.style == BorderLine::None)
+            continue;
+        borders[side] = ParagraphBorder{qtBorderStyle(line.style), line.width, line.space, m_colours.colour(line.colour)};
+        bordered = true;
+    }
+    if (bordered)
+        setParagraphBorders(block, borders);
     return block;
+}
+
+Shading DocumentBuilder::shading(const ShadingState &read) const
+{
+    Shading shading;
+    shading.pattern = m_colours.colour(read.pattern);
+    shading.background = m_colours.colour(read.background);
+    shading.amount = read.amount;
+    shading.kind = read.kind;
+    return shading;
 }
 
 int DocumentBuilder::addTabStop(int tabs, const PendingTab &tab, int position)
@@ -170,7 +199,7 @@ void DocumentBuilder::appendRun(Text text, const GroupState &state)
     if (!m_run.isEmpty() && !(m_runState == state.chr))
         flushRun();
     m_runState = state.chr;
-    m_inTable = state.para.inTable;
+    m_level = tableLevel(state.para);
     m_run.append(text);
     // Long runs go in by pieces: the document copies them anyway, and a
     // huge string growing would cost more than it saves.
@@ -200,14 +229,19 @@ void DocumentBuilder::flushRun()
 // cell it belongs to, after the table it follows, or in a new block.
 void DocumentBuilder::placeContent()
 {
-    if (m_table && !m_inTable)
-        closeTable();
-    else if (m_table && m_rowEnded)
+    const int depth = std::min(m_level, kMaxTableDepth);
+    if (m_table && openDepth() > depth) {
+        while (openDepth() > depth)
+            closeTable();
+    } else if (m_table && m_rowEnded) {
         nextRow();
-    else if (m_table && m_cellEnded)
+    } else if (m_table && m_cellEnded) {
         nextCell();
-    if (m_inTable && !m_table) {
-        startTable();
+    }
+    if (openDepth() < depth) {
+        // A table, or tables nested in one another, start here.
+        while (openDepth() < depth)
+            startTable();
         return;
     }
     if (m_pendingBlock) {
@@ -219,7 +253,7 @@ void DocumentBuilder::placeContent()
 
 void DocumentBuilder::finishParagraph(const GroupState &state, const QString &label)
 {
-    m_inTable = state.para.inTable;
+    m_level = tableLevel(state.para);
     flushRun();
     placeContent();
     const std::optional<ListMembership> membership
@@ -372,7 +406,7 @@ void DocumentBuilder::insertPicture(const PictureState &pict, const QByteArray &
             image.setProperty(RawPicture, rawGroup);
     }
     flushRun();
-    m_inTable = state.para.inTable;
+    m_level = tableLevel(state.para);
     placeContent();
     m_cursor.insertImage(image);
     m_paragraphHasContent = true;
@@ -381,6 +415,7 @@ void DocumentBuilder::insertPicture(const PictureState &pict, const QByteArray &
 void DocumentBuilder::endCell(GroupState &state, const QString &label)
 {
     state.para.inTable = true;
+    state.para.nesting = std::min(state.para.nesting, 1);
     finishParagraph(state, label);
     if (m_table) {
         m_pendingBlock = false;
@@ -390,19 +425,56 @@ void DocumentBuilder::endCell(GroupState &state, const QString &label)
 
 void DocumentBuilder::endRow(GroupState &state, const QString &label)
 {
-    if (!m_table)
+    state.para.nesting = std::min(state.para.nesting, 1);
+    endRowAt(1, state, label, m_rowDefinition);
+}
+
+// Past the deepest table, nested cells and rows are read flattened: a cell's
+// end ends its paragraph, and a row's end nothing.
+void DocumentBuilder::endNestedCell(GroupState &state, const QString &label)
+{
+    if (state.para.nesting > kMaxTableDepth) {
+        finishParagraph(state, label);
+        return;
+    }
+    state.para.inTable = true;
+    state.para.nesting = std::max(state.para.nesting, 2);
+    finishParagraph(state, label);
+    if (m_table) {
+        m_pendingBlock = false;
+        m_cellEnded = true;
+    }
+}
+
+void DocumentBuilder::endNestedRow(GroupState &state, const QString &label, const RowDefinition &definition)
+{
+    if (state.para.nesting > kMaxTableDepth)
+        return;
+    state.para.inTable = true;
+    state.para.nesting = std::max(state.para.nesting, 2);
+    endRowAt(std::min(tableLevel(state.para), kMaxTableDepth), state, label, definition);
+}
+
+// Ends the row of the table at a depth, and the tables nested in it.
+void DocumentBuilder::endRowAt(int depth, GroupState &state, const QString &label, const RowDefinition &definition)
+{
+    if (openDepth() < depth)
         return;
     if (m_paragraphHasContent || !m_run.isEmpty()) {
         state.para.inTable = true;
         finishParagraph(state, label);
     }
+    while (openDepth() > depth)
+        closeTable();
+    if (!m_table)
+        return;
     m_pendingBlock = false;
     m_cellEnded = false;
     m_rowEnded = true;
     // A row defined after its cells: its definition gives their borders.
     PlacedRow &placed = m_placedRows.back();
-    if (placed.definition.cells.empty() && !m_rowDefinition.cells.empty()) {
-        placed.definition = m_rowDefinition;
+    if (placed.definition.cells.empty() && !definition.cells.empty()) {
+        placed.definition = definition;
         for (size_t i = 0; i < placed.cells.size() && i < placed.definition.cells.size(); ++i) {
             placed.cells[i].definition = int(i);
             placed.cells[i].merge = placed.definition.cells[i].merge;
@@ -410,9 +482,41 @@ void DocumentBuilder::endRow(GroupState &state, const QString &label)
     }
 }
 
-void DocumentBuilder::endNestedCell(const GroupState &state, const QString &label)
+// Adds a row's cell edges to a table's. Each cell is at least as wide as the
+// writer writes a column: a cell that ends before it starts still has its
+// column, and the grid read back from what the writer wrote is the same.
+static void addRowEdges(std::vector<int> &edges, int left, const std::vector<int> &rights)
 {
-    finishParagraph(state, label);
+    if (rights.empty())
+        return;
+    edges.push_back(left);
+    for (int right : rights)
+        edges.push_back(std::max(right, edges.back() + kMinimumColumnWidth));
+}
+
+static std::vector<int> rightEdges(const RowDefinition &row)
+{
+    std::vector<int> rights;
+    for (const CellDefinition &cell : row.cells)
+        rights.push_back(cell.right);
+    return rights;
+}
+
+// The columns of a table from its rows' edges; with too many distinct
+// edges, the first row's alone.
+static std::vector<int> gridOf(std::vector<int> edges, const RowDefinition &first)
+{
+    const auto sortEdges = [&edges] {
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    };
+    sortEdges();
+    if (edges.size() > size_t(kMaxTableColumns) + 1) {
+        edges.clear();
+        addRowEdges(edges, first.left, rightEdges(first));
+        sortEdges();
+    }
+    return edges.size() >= 2 ? edges : std::vector<int>();
 }
 
 // The column edges of the table that starts here, from the row definitions
@@ -421,20 +525,8 @@ void DocumentBuilder::endNestedCell(const GroupState &state, const QString &labe
 static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &tokenizer)
 {
     std::vector<int> edges;
-    // Each cell at least as wide as the writer writes a column: a cell that
-    // ends before it starts still has its column, and the grid read back
-    // from what the writer wrote is the same.
-    const auto addRow = [&edges](int left, const std::vector<int> &rights) {
-        if (rights.empty())
-            return;
-        edges.push_back(left);
-        for (int right : rights)
-            edges.push_back(std::max(right, edges.back() + kMinimumColumnWidth));
-    };
-    std::vector<int> rights;
-    for (const CellDefinition &cell : first.cells)
-        rights.push_back(cell.right);
-    addRow(first.left, rights);
+    std::vector<int> rights = rightEdges(first);
+    addRowEdges(edges, first.left, rights);
     qint64 cells = qint64(rights.size());
 
     Tokenizer scan(tokenizer.input(), tokenizer.position());
@@ -464,7 +556,7 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
             if (rights.size() < size_t(kMaxTableColumns))
                 rights.push_back(std::clamp(token.parameter, -kMaxLength, kMaxLength));
         } else if (word == "row") {
-            addRow(left, rights);
+            addRowEdges(edges, left, rights);
             cells += qint64(rights.size()) + 1;
         } else if (word == "pard") {
             inTable = false;
@@ -477,25 +569,150 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
             scan.binary(std::max(token.parameter, 0));
         }
     }
-    std::sort(edges.begin(), edges.end());
-    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    if (edges.size() > size_t(kMaxTableColumns) + 1) {
-        // Too many distinct edges: the first row's alone.
-        edges.clear();
-        std::vector<int> own;
-        for (const CellDefinition &cell : first.cells)
-            own.push_back(cell.right);
-        addRow(first.left, own);
-        std::sort(edges.begin(), edges.end());
-        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    }
-    return edges.size() >= 2 ? edges : std::vector<int>();
+    return gridOf(std::move(edges), first);
 }
 
+// The rows of the table nested at a depth (2 or more) that starts here, read
+// ahead: Word defines each row after its cells, in {\*\nesttableprops ...
+// \nestrow}, with the words of any row, which the keyword table reads here
+// as it does in the reader. The look-ahead ends with the table: at content
+// or a paragraph's end less deep, or at the end of an enclosing cell or row.
+static std::vector<RowDefinition> nestedRows(int depth, int level, const Tokenizer &tokenizer)
+{
+    std::vector<RowDefinition> rows;
+    GroupState paragraph; // what the words set besides the rows, from the paragraph's level
+    paragraph.para.inTable = true;
+    paragraph.para.nesting = level;
+    RowDefinition row;
+    RowDefinition otherRows; // the enclosing tables' own definitions
+    PictureState picture;
+    PnDefinition pn;
+    StateParts ours{paragraph, row, picture, pn};
+    StateParts others{paragraph, otherRows, picture, pn};
+    // Deeper than the deepest table counts as one more: its rows are not ours.
+    const auto levelNow = [&paragraph] { return tableLevel(paragraph.para); };
+
+    Tokenizer scan(tokenizer.input(), tokenizer.position());
+    int groups = 0;
+    int properties = -1; // the group depth of the {\*\nesttableprops} being read
+    bool ignorable = false;
+    qint64 cells = 0;
+    // Content of an enclosing cell ends the table, as it does in the reader.
+    const auto lessDeep = [&] { return properties < 0 && levelNow() < depth; };
+    for (Token token = scan.next(); token.type != Token::Type::End && cells <= kMaxTableCells; token = scan.next()) {
+        const bool afterStar = std::exchange(ignorable, false);
+        switch (token.type) {
+        case Token::Type::GroupStart:
+            ++groups;
+            continue;
+        case Token::Type::GroupEnd:
+            if (--groups < properties)
+                properties = -1;
+            continue;
+        case Token::Type::Symbol:
+            ignorable = token.text == "*";
+            if (!ignorable && lessDeep())
+                return rows;
+            continue;
+        case Token::Type::Text:
+            if (lessDeep() && std::any_of(token.text.cbegin(), token.text.cend(), [](char c) { return uchar(c) >= 0x20; }))
+                return rows;
+            continue;
+        case Token::Type::Hex:
+            if (lessDeep())
+                return rows;
+            continue;
+        case Token::Type::Word:
+            break;
+        case Token::Type::End:
+            return rows;
+        }
+        const Keyword *keyword = findKeyword(token.text);
+        if (!keyword || (afterStar && !keyword->destination)) {
+            if (afterStar)
+                scan.skipGroup();
+            continue;
+        }
+        if (keyword->destination && keyword->command == Command::Open
+            && Destination(keyword->value) == Destination::NestedRowProperties) {
+            properties = groups;
+            continue;
+        }
+        if (keyword->destination && keyword->command != Command::Transparent) {
+            if (keyword->command == Command::Picture && lessDeep())
+                return rows;
+            scan.skipGroup();
+            continue;
+        }
+        if (keyword->command == Command::Binary) {
+            scan.binary(std::max(token.parameter, 0));
+            continue;
+        }
+        if (properties >= 0) {
+            if (levelNow() != depth)
+                continue; // a deeper table's row
+            if (keyword->set)
+                keyword->set(ours, *keyword, token.parameter, token.hasParameter);
+            else if (keyword->command == Command::NestedRow) {
+                rows.push_back(row);
+                cells += qint64(row.cells.size()) + 1;
+            }
+            continue;
+        }
+        if (keyword->set) {
+            keyword->set(others, *keyword, token.parameter, token.hasParameter);
+            continue;
+        }
+        switch (keyword->command) {
+        case Command::Pard:
+            paragraph.para = ParaState();
+            break;
+        case Command::Cell: case Command::Row:
+            return rows;
+        case Command::Unicode: case Command::Character: case Command::Tab: case Command::Line:
+            if (lessDeep())
+                return rows;
+            break;
+        case Command::Paragraph: case Command::Section: case Command::Page: case Command::NestedCell:
+            if (levelNow() < depth)
+                return rows;
+            break;
+        case Command::NestedRow:
+            if (levelNow() == depth) {
+                rows.push_back(row);
+                cells += qint64(row.cells.size()) + 1;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return rows;
+}
+
+// A table in the current cell of the one being read, if any, which waits
+// until it ends.
 void DocumentBuilder::startTable()
 {
-    m_grid = tableGrid(m_rowDefinition, m_tokenizer);
-    const int columns = m_grid.empty() ? std::clamp(int(m_rowDefinition.cells.size()), 1, kMaxTableColumns)
+    const bool paragraphBefore = m_pendingBlock; // the block where the table goes holds a paragraph read
+    if (m_table) {
+        m_enclosing.push_back({m_table, m_tableRows, m_tableColumns, m_row, m_column, m_cellIndex,
+                               std::exchange(m_grid, {}), std::exchange(m_placedRows, {}),
+                               std::exchange(m_nestedRows, {})});
+    }
+    const RowDefinition none;
+    const RowDefinition *first = &m_rowDefinition;
+    if (m_enclosing.empty()) {
+        m_grid = tableGrid(m_rowDefinition, m_tokenizer);
+    } else {
+        m_nestedRows = nestedRows(int(m_enclosing.size()) + 1, m_level, m_tokenizer);
+        first = m_nestedRows.empty() ? &none : &m_nestedRows.front();
+        std::vector<int> edges;
+        for (const RowDefinition &row : m_nestedRows)
+            addRowEdges(edges, row.left, rightEdges(row));
+        m_grid = gridOf(std::move(edges), *first);
+    }
+    const int columns = m_grid.empty() ? std::clamp(int(first->cells.size()), 1, kMaxTableColumns)
                                        : int(m_grid.size()) - 1;
     QTextTableFormat format;
     format.setBorder(0);
@@ -505,10 +722,14 @@ void DocumentBuilder::startTable()
     format.setCellPadding(0);
     // The table goes after the paragraph that ended, or where the cursor is.
     m_table = m_cursor.insertTable(1, columns, format);
-    // Qt keeps a block before a table that opens the document; an empty
-    // paragraph that was read there is the text's own.
+    // Qt keeps a block before a table that opens the document or a cell; an
+    // empty paragraph that was read there is the text's own.
     const QTextBlock before = m_document->findBlock(m_table->firstPosition() - 1);
-    if (m_firstParagraphEmpty && before.position() == 0) {
+    const bool keep = m_enclosing.empty()
+        ? m_firstParagraphEmpty && before.position() == 0
+        : paragraphBefore && before.length() == 1
+            && m_enclosing.back().table->cellAt(before.position()).firstPosition() == before.position();
+    if (keep) {
         QTextBlockFormat kept = before.blockFormat();
         kept.setProperty(KeptEmptyParagraph, true);
         QTextCursor(before).setBlockFormat(kept);
@@ -542,7 +763,10 @@ void DocumentBuilder::placeRow()
 {
     PlacedRow placed;
     placed.row = m_row;
-    placed.definition = m_rowDefinition;
+    if (m_enclosing.empty())
+        placed.definition = m_rowDefinition;
+    else if (size_t(m_row) < m_nestedRows.size())
+        placed.definition = m_nestedRows[size_t(m_row)];
     int next = 0;
     for (size_t i = 0; i < placed.definition.cells.size(); ++i) {
         const CellDefinition &cell = placed.definition.cells[i];
@@ -737,6 +961,8 @@ void DocumentBuilder::formatCells()
             }
             // The cell's own padding, else the row's, else the row's gap.
             const CellDefinition *own = cell.definition >= 0 ? &row.definition.cells[size_t(cell.definition)] : nullptr;
+            if (own && own->shading.given())
+                setShading(format, shading(own->shading));
             for (const auto &[mine, rows, setter] :
                  {std::tuple{own ? own->paddingLeft : -1, row.definition.paddingLeft, &QTextTableCellFormat::setLeftPadding},
                   std::tuple{own ? own->paddingRight : -1, row.definition.paddingRight, &QTextTableCellFormat::setRightPadding}}) {
@@ -793,10 +1019,25 @@ void DocumentBuilder::closeTable()
     m_table = nullptr;
     m_placedRows.clear();
     m_grid.clear();
+    m_nestedRows.clear();
     m_pendingBlock = false;
     m_cellEnded = false;
     m_rowEnded = false;
     m_openLists.clear();
+    if (!m_enclosing.empty()) {
+        // Back in the enclosing table's cell, after the nested one.
+        EnclosingTable &outer = m_enclosing.back();
+        m_table = outer.table;
+        m_tableRows = outer.rows;
+        m_tableColumns = outer.columns;
+        m_row = outer.row;
+        m_column = outer.column;
+        m_cellIndex = outer.cellIndex;
+        m_grid = std::move(outer.grid);
+        m_placedRows = std::move(outer.placedRows);
+        m_nestedRows = std::move(outer.nestedRows);
+        m_enclosing.pop_back();
+    }
 }
 
 } // namespace fusato::rtf

@@ -55,9 +55,12 @@ public:
     // The font or colour table changed: formats made so far are stale.
     void tablesChanged() { m_formats.clear(); }
 
+    // \cell and \row end a cell and a row of the outermost table; \nestcell
+    // and \nestrow of a nested one, whose definition comes after its cells.
     void endCell(GroupState &state, const QString &label);
     void endRow(GroupState &state, const QString &label);
-    void endNestedCell(const GroupState &state, const QString &label);
+    void endNestedCell(GroupState &state, const QString &label);
+    void endNestedRow(GroupState &state, const QString &label, const RowDefinition &definition);
 
 private:
     struct TabSet
@@ -83,11 +86,14 @@ private:
 
     QTextCharFormat charFormat(const CharState &chr);
     QTextBlockFormat blockFormat(const ParaState &para, bool inList);
+    Shading shading(const ShadingState &read) const;
     template <typename Text> void appendRun(Text text, const GroupState &state);
     void flushRun();
     void placeContent();
     void addToList(const GroupState &state, const QString &label);
 
+    int openDepth() const { return m_table ? int(m_enclosing.size()) + 1 : 0; }
+    void endRowAt(int depth, GroupState &state, const QString &label, const RowDefinition &definition);
     void startTable();
     void placeRow();
     void nextCell();
@@ -107,7 +113,7 @@ private:
     // runs
     QString m_run;
     CharState m_runState;
-    bool m_inTable = false; // the paragraph being read is in a table, as its group last said
+    int m_level = 0; // how deep in tables the paragraph being read is, as its group last said
     QHash<CharState, QTextCharFormat> m_formats;
     std::vector<QString> m_links;
     std::vector<TabSet> m_tabSets{TabSet()};
@@ -134,6 +140,22 @@ private:
     bool m_rowEnded = false;
     std::vector<int> m_grid; // the column edges, in twips, left edge first
     std::vector<PlacedRow> m_placedRows;
+    std::vector<RowDefinition> m_nestedRows; // a nested table's rows, read ahead
+    // The tables the current one is nested in, outermost first, with where
+    // their reading stands.
+    struct EnclosingTable
+    {
+        QTextTable *table;
+        int rows;
+        int columns;
+        int row;
+        int column;
+        size_t cellIndex;
+        std::vector<int> grid;
+        std::vector<PlacedRow> placedRows;
+        std::vector<RowDefinition> nestedRows;
+    };
+    std::vector<EnclosingTable> m_enclosing;
 };
 
 } // namespace fusato::rtf

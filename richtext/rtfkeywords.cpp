@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace fusato::rtf {
 
@@ -108,22 +110,83 @@ void pnNumberStyle(StateParts &parts, const Keyword &row, int, bool)
     parts.pn.style = styleOfPnKeyword(row.name);
 }
 
+// \trowd: a new row's definition.
+void rowDefaults(StateParts &parts, const Keyword &, int, bool)
+{
+    parts.row = RowDefinition();
+}
+
+// \cellx: the pending cell's right edge ends its definition.
+void cellEdge(StateParts &parts, const Keyword &, int parameter, bool)
+{
+    RowDefinition &row = parts.row;
+    if (row.cells.size() < size_t(kMaxTableColumns)) {
+        row.pending.right = std::clamp(parameter, -kMaxLength, kMaxLength);
+        row.cells.push_back(row.pending);
+    }
+    row.pending = CellDefinition();
+    row.borderTarget = -1;
+}
+
+// \clbrdrt, \trbrdrh...: the border that the \brdr words after it describe.
+void borderTarget(StateParts &parts, const Keyword &row, int, bool)
+{
+    parts.row.borderTarget = row.value;
+}
+
+// The border lines that the \brdr... words describe: a cell's or a row's
+// side, or a paragraph's sides.
+template <typename Change>
+void changeBorders(StateParts &parts, Change change)
+{
+    const int target = parts.row.borderTarget;
+    auto &paragraph = parts.group.para.borders;
+    if (target >= kParagraphBorderTarget && target < kParagraphBorderTarget + int(paragraph.size()))
+        change(paragraph[size_t(target - kParagraphBorderTarget)]);
+    else if (target == kParagraphBoxTarget)
+        std::for_each(paragraph.begin(), paragraph.begin() + 4, change);
+    else if (BorderLine *line = parts.row.target())
+        change(*line);
+}
+
 void borderStyle(StateParts &parts, const Keyword &row, int, bool)
 {
-    if (BorderLine *line = parts.row.target())
-        line->style = BorderLine::Style(row.value);
+    changeBorders(parts, [&](BorderLine &line) { line.style = BorderLine::Style(row.value); });
 }
 
 void borderWidth(StateParts &parts, const Keyword &, int parameter, bool)
 {
-    if (BorderLine *line = parts.row.target())
-        line->width = std::clamp(parameter, 0, 255);
+    changeBorders(parts, [&](BorderLine &line) { line.width = std::clamp(parameter, 0, 255); });
 }
 
 void borderColour(StateParts &parts, const Keyword &, int parameter, bool)
 {
-    if (BorderLine *line = parts.row.target())
-        line->colour = std::max(parameter, 0);
+    changeBorders(parts, [&](BorderLine &line) { line.colour = std::max(parameter, 0); });
+}
+
+void borderSpace(StateParts &parts, const Keyword &, int parameter, bool)
+{
+    changeBorders(parts, [&](BorderLine &line) { line.space = std::clamp(parameter, 0, 31680); });
+}
+
+// Shading: the part's, by the row's value (ShadingWord) for its colour
+// and share words, and the pattern's row for a pattern word.
+template <typename Part> ShadingState &shadingOf(StateParts &parts) { return part<Part>(parts).shading; }
+enum ShadingWord { PatternColour, BackgroundColour, Share };
+template <typename Part>
+void shadingWord(StateParts &parts, const Keyword &row, int parameter, bool)
+{
+    ShadingState &shading = shadingOf<Part>(parts);
+    switch (row.value) {
+    case PatternColour: shading.pattern = std::max(parameter, 0); break;
+    case BackgroundColour: shading.background = std::max(parameter, 0); break;
+    default: shading.amount = std::clamp(parameter, 0, 10000); break;
+    }
+}
+template <typename Part>
+void shadingPattern(StateParts &parts, const Keyword &row, int, bool)
+{
+    shadingOf<Part>(parts).kind = quint8(row.value);
 }
 
 constexpr int kMax = INT_MAX;
@@ -210,7 +273,8 @@ const Keyword kKeywords[] = {
     skip("userprops"), skip("wgrffmtfilter"), skip("pnseclvl"), skip("blipuid"),
     skip("expandedcolortbl"), skip("panose"), skip("falt"), skip("fname"),
     skip("listpicture"), skip("datafield"), skip("formfield"), skip("ffdeftext"),
-    skip("picprop"), skip("nesttableprops"),
+    skip("picprop"),
+    destination("nesttableprops", Destination::NestedRowProperties),
     // Destinations read through: their text is the document's.
     {"shppict", nullptr, Transparent, Scope::Anywhere, 0, true},
     {"field", nullptr, Transparent, Scope::Anywhere, 0, true},
@@ -248,7 +312,6 @@ const Keyword kKeywords[] = {
     field("cf", number<&CharState::colour, 0, kMax>),
     field("highlight", number<&CharState::background, 0, kMax>),
     field("cb", number<&CharState::background, 0, kMax>),
-    field("chcbpat", number<&CharState::background, 0, kMax>),
     field("b", flag<&CharState::bold>),
     field("i", flag<&CharState::italic>),
     field("strike", flag<&CharState::strike>),
@@ -338,8 +401,8 @@ const Keyword kKeywords[] = {
     character("rtlmark", 0x200F),
 
     // Tables.
-    command("trowd", RowDefaults, Scope::Body),
-    command("cellx", CellX, Scope::Body),
+    field("trowd", rowDefaults, 0, Scope::Body),
+    field("cellx", cellEdge, 0, Scope::Body),
     field("trleft", number<&RowDefinition::left, -kMaxLength, kMaxLength>, 0, Scope::Body),
     field("trgaph", number<&RowDefinition::gap, 0, 31680>, 0, Scope::Body),
     field("trpaddl", number<&RowDefinition::paddingLeft, 0, 31680>, 0, Scope::Body),
@@ -349,26 +412,30 @@ const Keyword kKeywords[] = {
     command("cell", Cell),
     command("row", Row),
     command("nestcell", NestedCell),
+    command("nestrow", NestedRow),
+    field("itap", number<&ParaState::nesting, 0, kMaxTableDepth + 1>),
     field("clmgf", addBits<&CellDefinition::merge>, MergeFirst, Scope::Body),
     field("clmrg", addBits<&CellDefinition::merge>, Merged, Scope::Body),
     field("clvmgf", addBits<&CellDefinition::merge>, VerticalMergeFirst, Scope::Body),
     field("clvmrg", addBits<&CellDefinition::merge>, VerticalMerged, Scope::Body),
-    command("clbrdrt", BorderTarget, Scope::Body, TopSide),
-    command("clbrdrl", BorderTarget, Scope::Body, LeftSide),
-    command("clbrdrb", BorderTarget, Scope::Body, BottomSide),
-    command("clbrdrr", BorderTarget, Scope::Body, RightSide),
-    command("trbrdrt", BorderTarget, Scope::Body, 4 + TopSide),
-    command("trbrdrl", BorderTarget, Scope::Body, 4 + LeftSide),
-    command("trbrdrb", BorderTarget, Scope::Body, 4 + BottomSide),
-    command("trbrdrr", BorderTarget, Scope::Body, 4 + RightSide),
-    command("trbrdrh", BorderTarget, Scope::Body, 4 + InsideHorizontal),
-    command("trbrdrv", BorderTarget, Scope::Body, 4 + InsideVertical),
-    // Paragraph borders are not kept; their lines must not land on a cell.
-    command("brdrt", BorderTarget, Scope::Body, -1),
-    command("brdrl", BorderTarget, Scope::Body, -1),
-    command("brdrb", BorderTarget, Scope::Body, -1),
-    command("brdrr", BorderTarget, Scope::Body, -1),
-    command("box", BorderTarget, Scope::Body, -1),
+    field("clbrdrt", borderTarget, TopSide, Scope::Body),
+    field("clbrdrl", borderTarget, LeftSide, Scope::Body),
+    field("clbrdrb", borderTarget, BottomSide, Scope::Body),
+    field("clbrdrr", borderTarget, RightSide, Scope::Body),
+    field("trbrdrt", borderTarget, 4 + TopSide, Scope::Body),
+    field("trbrdrl", borderTarget, 4 + LeftSide, Scope::Body),
+    field("trbrdrb", borderTarget, 4 + BottomSide, Scope::Body),
+    field("trbrdrr", borderTarget, 4 + RightSide, Scope::Body),
+    field("trbrdrh", borderTarget, 4 + InsideHorizontal, Scope::Body),
+    field("trbrdrv", borderTarget, 4 + InsideVertical, Scope::Body),
+    field("brdrt", borderTarget, kParagraphBorderTarget + ParagraphTop, Scope::Body),
+    field("brdrl", borderTarget, kParagraphBorderTarget + ParagraphLeft, Scope::Body),
+    field("brdrb", borderTarget, kParagraphBorderTarget + ParagraphBottom, Scope::Body),
+    field("brdrr", borderTarget, kParagraphBorderTarget + ParagraphRight, Scope::Body),
+    field("brdrbtw", borderTarget, kParagraphBorderTarget + ParagraphBetween, Scope::Body),
+    field("brdrbar", borderTarget, kParagraphBorderTarget + ParagraphBar, Scope::Body),
+    field("box", borderTarget, kParagraphBoxTarget, Scope::Body),
+    field("brsp", borderSpace, 0, Scope::Body),
     field("brdrnone", borderStyle, BorderLine::None, Scope::Body),
     field("brdrs", borderStyle, BorderLine::Single, Scope::Body),
     field("brdrth", borderStyle, BorderLine::Single, Scope::Body),
@@ -404,14 +471,41 @@ const Keyword kKeywords[] = {
     command("bin", Binary),
 };
 
+// The shading words, from the shared vocabulary's rows.
+template <typename Part>
+void addShadingWords(std::vector<Keyword> &rows, ShadingTarget target)
+{
+    const Scope scope = std::is_same_v<Part, CellDefinition> ? Scope::Body : Scope::Anywhere;
+    const ShadingWords &words = shadingWords(target);
+    rows.push_back(field(words.pattern, shadingWord<Part>, PatternColour, scope));
+    rows.push_back(field(words.background, shadingWord<Part>, BackgroundColour, scope));
+    rows.push_back(field(words.amount, shadingWord<Part>, Share, scope));
+    for (int kind = 1; kind <= int(std::size(kShadingPatterns)); ++kind)
+        rows.push_back(field(shadingPatternKeyword(kind, target), shadingPattern<Part>, kind, scope));
+}
+
+const std::vector<Keyword> &shadingKeywords()
+{
+    static const std::vector<Keyword> rows = [] {
+        std::vector<Keyword> made;
+        addShadingWords<CellDefinition>(made, ShadingTarget::Cell);
+        addShadingWords<CharState>(made, ShadingTarget::Character);
+        addShadingWords<ParaState>(made, ShadingTarget::Paragraph);
+        return made;
+    }();
+    return rows;
+}
+
 } // namespace
 
 const Keyword *findKeyword(std::string_view name)
 {
     static const std::unordered_map<std::string_view, const Keyword *> index = [] {
         std::unordered_map<std::string_view, const Keyword *> map;
-        map.reserve(std::size(kKeywords));
+        map.reserve(std::size(kKeywords) + shadingKeywords().size());
         for (const Keyword &row : kKeywords)
+            map.emplace(row.name, &row);
+        for (const Keyword &row : shadingKeywords())
             map.emplace(row.name, &row);
         return map;
     }();

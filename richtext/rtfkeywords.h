@@ -40,7 +40,7 @@ enum class Command : quint8 {
     // paragraphs
     Pard, Paragraph, Section, Page, TabStop, BarTab,
     // tables
-    RowDefaults, CellX, Cell, Row, NestedCell, BorderTarget,
+    Cell, Row, NestedCell, NestedRow,
     // pictures
     Binary,
 };

@@ -58,6 +58,12 @@ public:
 
 private:
     GroupState &state() { return m_states.back(); }
+    // A nested table's row is defined apart, after its cells, so that the
+    // row of the table around it keeps its definition.
+    RowDefinition &rowBeingDefined()
+    {
+        return state().destination == Destination::NestedRowProperties ? m_nestedRow : m_row;
+    }
 
     // tokens
     void openGroup();
@@ -104,6 +110,7 @@ private:
     ListTables m_lists;
     PnDefinition m_pn;
     RowDefinition m_row;
+    RowDefinition m_nestedRow;
     PictureState m_picture;
     QString m_levelText;
     QString m_pnText;
@@ -447,7 +454,7 @@ static bool inScope(Scope scope, Destination destination)
 {
     switch (scope) {
     case Scope::Anywhere: return true;
-    case Scope::Body: return destination == Destination::Body;
+    case Scope::Body: return destination == Destination::Body || destination == Destination::NestedRowProperties;
     case Scope::ColourTable: return destination == Destination::ColourTable;
     case Scope::FontTable: return destination == Destination::FontTable;
     case Scope::ListTable: return destination == Destination::ListTable;
@@ -492,7 +499,7 @@ void Reader::word(const Token &token)
         }
     }
     if (row->set) {
-        StateParts parts{state(), m_row, m_picture, m_pn};
+        StateParts parts{state(), rowBeingDefined(), m_picture, m_pn};
         row->set(parts, *row, token.parameter, token.hasParameter);
         return;
     }
@@ -653,17 +660,6 @@ void Reader::command(const Keyword &row, const Token &token)
         s.para.tab = PendingTab(); // a vertical bar, not a stop: not kept
         break;
 
-    case Command::RowDefaults:
-        m_row = RowDefinition();
-        break;
-    case Command::CellX:
-        if (m_row.cells.size() < size_t(kMaxTableColumns)) {
-            m_row.pending.right = std::clamp(parameter, -kMaxLength, kMaxLength);
-            m_row.cells.push_back(m_row.pending);
-        }
-        m_row.pending = CellDefinition();
-        m_row.borderTarget = -1;
-        break;
     case Command::Cell:
         if (destination == Destination::Body) {
             m_builder.endCell(s, m_label);
@@ -682,8 +678,11 @@ void Reader::command(const Keyword &row, const Token &token)
             m_label.clear();
         }
         break;
-    case Command::BorderTarget:
-        m_row.borderTarget = row.value;
+    case Command::NestedRow:
+        if (destination == Destination::Body || destination == Destination::NestedRowProperties) {
+            m_builder.endNestedRow(s, m_label, m_nestedRow);
+            m_label.clear();
+        }
         break;
 
     case Command::Binary: {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTextListFormat>
 
+#include <algorithm>
 #include <array>
 
 namespace fusato::rtf {
@@ -51,6 +52,19 @@ enum class Destination : quint8 {
     PnTextAfter,   // \pntxta
     Picture,
     FieldInstruction,
+    NestedRowProperties, // {\*\nesttableprops}: a nested table row's definition
+};
+
+// Shading as read (\clcbpat, \chcfpat, \shading, \bgdkhoriz...): colour
+// table indexes, 0 automatic.
+struct ShadingState
+{
+    int pattern = 0;
+    int background = 0;
+    int amount = 0;  // 1/100 %
+    quint8 kind = 0; // a row of kShadingPatterns + 1
+    bool given() const { return pattern || background || amount || kind; }
+    friend bool operator==(const ShadingState &, const ShadingState &) = default;
 };
 
 struct CharState
@@ -58,7 +72,8 @@ struct CharState
     int font = -1;        // -1: the \deff font
     int halfPoints = kDefaultHalfPoints;
     int colour = 0;       // colour table index, 0 = automatic
-    int background = 0;
+    int background = 0;   // \highlight, \cb
+    ShadingState shading; // \chcbpat and the rest, under a highlight
     int link = -1;        // index into the reader's hyperlink targets
     int letterSpacing = 0; // twips (\expndtw)
     qint8 vertical = 0;   // 1 superscript, -1 subscript
@@ -88,6 +103,17 @@ struct PendingTab
     char16_t leader = 0; // a TabLeader, 0 for none
 };
 
+// One side of a table cell's border.
+struct BorderLine
+{
+    enum Style : quint8 { None, Single, Double, Dotted, Dashed, DotDash, DotDotDash, Inset, Outset };
+    Style style = None;
+    int width = 0;  // twips; 0: Word's hairline
+    int colour = 0; // colour table index, 0 = automatic (black)
+    int space = 0;  // \brsp, twips: between a paragraph's text and its border
+    friend bool operator==(const BorderLine &, const BorderLine &) = default;
+};
+
 struct ParaState
 {
     int alignment = 0;    // Qt::Alignment
@@ -100,12 +126,23 @@ struct ParaState
     bool lineMultiple = false; // \slmult1: \sl counts 240ths of a line
     bool pageBreakBefore = false;
     bool inTable = false;
+    int nesting = 0;      // \itap: 1 in a table's cell, 2 in a table nested in it, ...
     PendingTab tab;
     int tabs = 0;         // index into the reader's tab sets, 0 = none
     int listOverride = -1; // \ls, -1 = none (OpenOffice numbers its lists from 0)
     int listLevel = 0;    // \ilvl
     int pn = -1;          // index into the reader's \pn definitions
+    ShadingState shading;
+    std::array<BorderLine, 6> borders{}; // by ParagraphSide: top, left, bottom, right, between, bar
 };
+
+// How deep in tables a paragraph stands: 0 outside them, 1 in a cell, 2 in
+// a table nested in a cell, and so on. Past kMaxTableDepth, nested tables are
+// read flattened into the deepest one.
+inline int tableLevel(const ParaState &para)
+{
+    return std::max(para.inTable ? 1 : 0, para.nesting);
+}
 
 struct GroupState
 {
@@ -142,16 +179,6 @@ struct PictureState
     qsizetype start = 0; // offset of \pict
 };
 
-// One side of a table cell's border.
-struct BorderLine
-{
-    enum Style : quint8 { None, Single, Double, Dotted, Dashed, DotDash, DotDotDash, Inset, Outset };
-    Style style = None;
-    int width = 0;  // twips; 0: Word's hairline
-    int colour = 0; // colour table index, 0 = automatic (black)
-    friend bool operator==(const BorderLine &, const BorderLine &) = default;
-};
-
 enum BorderSide { TopSide, LeftSide, BottomSide, RightSide, InsideHorizontal, InsideVertical };
 
 // A cell's place in merged cells, from its row definition.
@@ -165,6 +192,7 @@ struct CellDefinition
     int paddingLeft = -1;  // \clpadl
     int paddingRight = -1; // \clpadr
     quint8 merge = 0;
+    ShadingState shading;
     std::array<BorderLine, 4> borders{};
     std::array<bool, 4> hasBorder{};
 };
@@ -181,7 +209,10 @@ struct RowDefinition
     CellDefinition pending;               // the cell whose \cellx comes next
     std::array<BorderLine, 6> borders{};  // \trbrdr..., by BorderSide
     std::array<bool, 6> hasBorder{};
-    int borderTarget = -1; // 0-3 a side of the pending cell, 4-9 a row side (+ BorderSide)
+    // The border that \brdr... words describe: 0-3 a side of the pending
+    // cell, 4-9 a row side (+ BorderSide), 10-15 a side of the paragraph
+    // (+ ParagraphSide), 16 all four sides of the paragraph (\box).
+    int borderTarget = -1;
     BorderLine *target()
     {
         if (borderTarget >= 0 && borderTarget < 4) {
@@ -195,5 +226,7 @@ struct RowDefinition
         return nullptr;
     }
 };
+inline constexpr int kParagraphBorderTarget = 10;
+inline constexpr int kParagraphBoxTarget = 16;
 
 } // namespace fusato::rtf

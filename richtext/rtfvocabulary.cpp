@@ -203,6 +203,32 @@ QLatin1StringView tabLeaderLine(QChar leader)
     return row ? row->line : QLatin1StringView();
 }
 
+std::string_view shadingPatternKeyword(int kind, ShadingTarget target)
+{
+    if (kind <= 0 || size_t(kind) > std::size(kShadingPatterns))
+        return {};
+    const ShadingPattern &row = kShadingPatterns[kind - 1];
+    switch (target) {
+    case ShadingTarget::Cell: return row.cell;
+    case ShadingTarget::Character: return row.character;
+    default: return row.paragraph;
+    }
+}
+
+int shadingPatternCoverage(int kind)
+{
+    return kind > 0 && size_t(kind) <= std::size(kShadingPatterns) ? kShadingPatterns[kind - 1].coverage : 0;
+}
+
+const ShadingWords &shadingWords(ShadingTarget target)
+{
+    for (const ShadingWords &words : kShadingWords) {
+        if (words.target == target)
+            return words;
+    }
+    return kShadingWords[0];
+}
+
 PictureSignature pictureSignature(QByteArrayView bytes)
 {
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))

@@ -105,6 +105,57 @@ const BulletGlyph &bulletGlyphOf(QChar glyph);
 std::string_view tabLeaderKeyword(QChar leader);
 QLatin1StringView tabLeaderLine(QChar leader);
 
+// --- Shading ------------------------------------------------------------------
+// A table cell, characters or a paragraph are shaded with a pattern colour
+// over a background colour, by a share of the pattern colour (\clshdngN,
+// 1/100 %) or by a pattern. Qt and HTML draw one colour, their blend, and
+// the RTF written back says what was read.
+
+enum class ShadingTarget { Cell, Character, Paragraph };
+
+// One row for each pattern: its keyword for each target, and how much of
+// the pattern colour it shows, in 1/100 %.
+struct ShadingPattern
+{
+    std::string_view cell;
+    std::string_view character;
+    std::string_view paragraph;
+    int coverage;
+};
+inline constexpr ShadingPattern kShadingPatterns[] = {
+    {"clbghoriz", "chbghoriz", "bghoriz", 2500},
+    {"clbgvert", "chbgvert", "bgvert", 2500},
+    {"clbgfdiag", "chbgfdiag", "bgfdiag", 2500},
+    {"clbgbdiag", "chbgbdiag", "bgbdiag", 2500},
+    {"clbgcross", "chbgcross", "bgcross", 4375},
+    {"clbgdcross", "chbgdcross", "bgdcross", 4375},
+    {"clbgdkhor", "chbgdkhoriz", "bgdkhoriz", 5000},
+    {"clbgdkvert", "chbgdkvert", "bgdkvert", 5000},
+    {"clbgdkfdiag", "chbgdkfdiag", "bgdkfdiag", 5000},
+    {"clbgdkbdiag", "chbgdkbdiag", "bgdkbdiag", 5000},
+    {"clbgdkcross", "chbgdkcross", "bgdkcross", 7500},
+    {"clbgdkdcross", "chbgdkdcross", "bgdkdcross", 7500},
+};
+// The keyword of a pattern (a row of kShadingPatterns + 1) for a target.
+std::string_view shadingPatternKeyword(int kind, ShadingTarget target);
+int shadingPatternCoverage(int kind);
+
+// The colour and share keywords of each target: pattern colour, background
+// colour, share.
+struct ShadingWords
+{
+    ShadingTarget target;
+    std::string_view pattern;
+    std::string_view background;
+    std::string_view amount;
+};
+inline constexpr ShadingWords kShadingWords[] = {
+    {ShadingTarget::Cell, "clcfpat", "clcbpat", "clshdng"},
+    {ShadingTarget::Character, "chcfpat", "chcbpat", "chshdng"},
+    {ShadingTarget::Paragraph, "cfpat", "cbpat", "shading"},
+};
+const ShadingWords &shadingWords(ShadingTarget target);
+
 // --- Picture signatures -----------------------------------------------------
 
 enum class PictureSignature { Unknown, Png, Jpeg, Wmf, PlaceableWmf, Emf, Bmp };

@@ -48,6 +48,11 @@ constexpr auto kParagraphEnd = "\\par"sv;
 constexpr auto kCellEnd = "\\cell"sv;
 constexpr auto kRowEnd = "\\row"sv;
 constexpr auto kRowStart = "\\trowd"sv;
+// A nested table's: its row's definition follows its cells, and readers
+// without nested tables read the text of {\nonesttables} instead.
+constexpr auto kNestedCellEnd = "\\nestcell"sv;
+constexpr auto kNestedRowStart = "{\\*\\nesttableprops"sv;
+constexpr auto kNestedRowEnd = "\\nestrow}{\\nonesttables\\par}"sv;
 
 // Room kept before the body for the header (font, colour and list tables),
 // which is written last: a guess from the formats in use.
@@ -304,6 +309,16 @@ static bool hasEastAsianText(QStringView text)
     return std::any_of(it, end, isEastAsian);
 }
 
+// How deep in tables a paragraph stands: \intbl in a cell, and \itapN in
+// a table nested N - 1 deep.
+static void putTableDepth(ByteSink &out, int depth)
+{
+    if (depth > 0)
+        out.put(kInTable);
+    if (depth > 1)
+        out.put("\\itap"sv, depth);
+}
+
 static void putEscaped(ByteSink &out, QStringView text, TextKind kind)
 {
     // In slices, so that one huge paragraph needs no huge reserve.
@@ -464,9 +479,11 @@ private:
     int bulletFont(const BulletGlyph &glyph, int textFont);
 
     void writeBlocks();
-    void writeTable(const QTextTable *table);
+    void writeTable(const QTextTable *table, int depth);
+    void writeCell(QTextFrame::iterator it, int depth);
     void writeCellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table);
-    void writeBlock(const QTextBlock &block, bool inTable);
+    void putShading(ByteSink &out, const Shading &shading, ShadingTarget target);
+    void writeBlock(const QTextBlock &block, int depth);
     void writeListLabel(const QTextList *list, int markFont);
     void writeRuns(const QTextBlock &block);
     void writePicture(const QTextImageFormat &format);
@@ -637,9 +654,12 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
 
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         out.put("\\cf"sv, colourIndex(format.foreground().color()));
-    if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush
-        && format.background().color().alpha() > 0) {
-        out.put("\\highlight"sv, colourIndex(format.background().color()));
+    // A highlight, unless the background was read as character shading.
+    if (const std::optional<Shading> shading = shadingOf(format)) {
+        if (shading->kept)
+            putShading(out, *shading, ShadingTarget::Character);
+        else
+            out.put("\\highlight"sv, colourIndex(*shading->background));
     }
 
     const QByteArray properties = out.take();
@@ -804,7 +824,7 @@ void RtfWriter::writeBlocks()
         if (block.position() >= nextTableStart) {
             const QTextTable *table = tables.at(nextTable++).second;
             nextTableStart = nextTable < tables.size() ? tables.at(nextTable).first : INT_MAX;
-            writeTable(table);
+            writeTable(table, 1);
             block = m_document.findBlock(table->lastPosition() + 1);
             continue;
         }
@@ -813,7 +833,7 @@ void RtfWriter::writeBlocks()
         const bool placeHolder = nextTableStart == 1 && block.position() == 0 && block.length() == 1
             && !block.blockFormat().boolProperty(KeptEmptyParagraph);
         if (!placeHolder) {
-            writeBlock(block, false);
+            writeBlock(block, 0);
             m_body.put(kParagraphEnd);
             m_body.put(kLineEnd);
         }
@@ -821,26 +841,33 @@ void RtfWriter::writeBlocks()
     }
 }
 
-// The blocks of a table cell in order; a table inside the cell gives its
-// cells' blocks, row by row, as RTF readers seldom agree on nested tables.
+static void appendBlocks(QTextFrame::iterator it, QList<QTextBlock> &blocks);
+
+// The blocks of a frame in order, flattened: a table gives its cells'
+// blocks, row by row.
+static void appendFrameBlocks(const QTextFrame *frame, QList<QTextBlock> &blocks)
+{
+    const auto *table = qobject_cast<const QTextTable *>(frame);
+    if (!table) {
+        appendBlocks(frame->begin(), blocks);
+        return;
+    }
+    for (int row = 0; row < table->rows(); ++row) {
+        for (int column = 0; column < table->columns(); ++column) {
+            const QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() == row && cell.column() == column)
+                appendBlocks(cell.begin(), blocks);
+        }
+    }
+}
+
 static void appendBlocks(QTextFrame::iterator it, QList<QTextBlock> &blocks)
 {
     for (; !it.atEnd(); ++it) {
-        if (const QTextFrame *child = it.currentFrame()) {
-            if (const auto *table = qobject_cast<const QTextTable *>(child)) {
-                for (int row = 0; row < table->rows(); ++row) {
-                    for (int column = 0; column < table->columns(); ++column) {
-                        const QTextTableCell cell = table->cellAt(row, column);
-                        if (cell.row() == row && cell.column() == column)
-                            appendBlocks(cell.begin(), blocks);
-                    }
-                }
-            } else {
-                appendBlocks(child->begin(), blocks);
-            }
-        } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
+        if (const QTextFrame *child = it.currentFrame())
+            appendFrameBlocks(child, blocks);
+        else if (const QTextBlock block = it.currentBlock(); block.isValid())
             blocks.append(block);
-        }
     }
 }
 
@@ -908,11 +935,35 @@ void RtfWriter::writeCellBorders(const QTextTableCellFormat &cell, const QTextTa
     }
 }
 
+// A shading as it was read, or a background set otherwise (\clcbpat,
+// \chcbpat, \cbpat), with its colours in the colour table.
+void RtfWriter::putShading(ByteSink &out, const Shading &shading, ShadingTarget target)
+{
+    const ShadingWords &words = shadingWords(target);
+    const auto putWord = [&out](std::string_view word, qint64 value) {
+        out.put('\\');
+        out.put(word);
+        out.putNumber(value);
+    };
+    if (shading.pattern)
+        putWord(words.pattern, colourIndex(*shading.pattern));
+    if (shading.background)
+        putWord(words.background, colourIndex(*shading.background));
+    if (shading.amount > 0)
+        putWord(words.amount, qBound(0, shading.amount, 10000));
+    if (const std::string_view pattern = shadingPatternKeyword(shading.kind, target); !pattern.empty()) {
+        out.put('\\');
+        out.put(pattern);
+    }
+}
+
 // Each row with its own cells: a cell that spans columns is one cell that
 // ends where its last column does, cells merged down are marked so, and the
 // empty grid cells a shorter row does not have (CellAbsent) are left out at its
-// ends.
-void RtfWriter::writeTable(const QTextTable *table)
+// ends. A table nested in a cell (depth 2 and more) is written as Word
+// writes it: its paragraphs say their depth, its cells end with \nestcell,
+// and each row's definition comes after its cells.
+void RtfWriter::writeTable(const QTextTable *table, int depth)
 {
     const int rows = table->rows();
     const int columns = table->columns();
@@ -931,7 +982,6 @@ void RtfWriter::writeTable(const QTextTable *table)
         bool mergedDown; // continues the cell above
     };
     QList<RowCell> cells;
-    QList<QTextBlock> blocks;
     for (int row = 0; row < rows; ++row) {
         cells.clear();
         for (int column = 0; column < columns; ++column) {
@@ -960,47 +1010,92 @@ void RtfWriter::writeTable(const QTextTable *table)
         const qreal gap = firstFormat.hasProperty(QTextFormat::TableCellLeftPadding) ? firstFormat.leftPadding()
             : format.hasProperty(QTextFormat::TableCellPadding)                       ? format.cellPadding()
                                                                                       : -1;
-        m_body.put(kRowStart);
-        m_body.put("\\trgaph"sv, gap >= 0 ? pixelsToTwips(gap) : kDefaultCellGap);
-        // A right padding of its own: Word's row padding, in twips.
-        if (firstFormat.hasProperty(QTextFormat::TableCellRightPadding) && firstFormat.rightPadding() != gap) {
-            m_body.put("\\trpaddl"sv, pixelsToTwips(gap));
-            m_body.put("\\trpaddr"sv, pixelsToTwips(firstFormat.rightPadding()));
-            m_body.put("\\trpaddfl3\\trpaddfr3"sv);
-        }
-        const int rowLeft = edgeBefore(cells.at(first).cell.column());
-        if (rowLeft)
-            m_body.put("\\trleft"sv, rowLeft);
+        const auto putDefinition = [&] {
+            m_body.put(kRowStart);
+            m_body.put("\\trgaph"sv, gap >= 0 ? pixelsToTwips(gap) : kDefaultCellGap);
+            // A right padding of its own: Word's row padding, in twips.
+            if (firstFormat.hasProperty(QTextFormat::TableCellRightPadding) && firstFormat.rightPadding() != gap) {
+                m_body.put("\\trpaddl"sv, pixelsToTwips(gap));
+                m_body.put("\\trpaddr"sv, pixelsToTwips(firstFormat.rightPadding()));
+                m_body.put("\\trpaddfl3\\trpaddfr3"sv);
+            }
+            const int rowLeft = edgeBefore(cells.at(first).cell.column());
+            if (rowLeft)
+                m_body.put("\\trleft"sv, rowLeft);
+            for (qsizetype i = first; i < cells.size(); ++i) {
+                const RowCell &c = cells.at(i);
+                if (c.cell.rowSpan() > 1)
+                    m_body.put(c.mergedDown ? "\\clvmrg"sv : "\\clvmgf"sv);
+                if (!absent(c)) {
+                    writeCellBorders(c.format, format);
+                    if (const std::optional<Shading> shading = shadingOf(c.format))
+                        putShading(m_body, *shading, ShadingTarget::Cell);
+                }
+                m_body.put("\\cellx"sv, edgeBefore(c.lastColumn + 1));
+            }
+            m_body.put(kLineEnd);
+        };
+        if (depth == 1)
+            putDefinition();
         for (qsizetype i = first; i < cells.size(); ++i) {
             const RowCell &c = cells.at(i);
-            if (c.cell.rowSpan() > 1)
-                m_body.put(c.mergedDown ? "\\clvmrg"sv : "\\clvmgf"sv);
-            if (!absent(c))
-                writeCellBorders(c.format, format);
-            m_body.put("\\cellx"sv, edgeBefore(c.lastColumn + 1));
+            if (c.mergedDown) { // continued from above
+                m_body.put(kParagraphStart);
+                putTableDepth(m_body, depth);
+            } else {
+                writeCell(c.cell.begin(), depth);
+            }
+            m_body.put(depth == 1 ? kCellEnd : kNestedCellEnd);
+            m_body.put(kLineEnd);
+        }
+        if (depth == 1) {
+            m_body.put(kRowEnd);
+        } else {
+            m_body.put(kNestedRowStart);
+            putDefinition();
+            m_body.put(kNestedRowEnd);
         }
         m_body.put(kLineEnd);
-        for (qsizetype i = first; i < cells.size(); ++i) {
-            const RowCell &c = cells.at(i);
-            blocks.clear();
-            if (!c.mergedDown)
-                appendBlocks(c.cell.begin(), blocks);
-            if (blocks.isEmpty()) { // continued from above
-                m_body.put(kParagraphStart);
-                m_body.put(kInTable);
-            }
-            for (qsizetype b = 0; b < blocks.size(); ++b) {
-                writeBlock(blocks.at(b), true);
-                if (b + 1 < blocks.size()) {
+    }
+}
+
+// A cell's paragraphs and the tables nested in it, each paragraph but the
+// last ended; the caller ends the cell. Tables nested deeper than the
+// reader reads them are written flattened, and so is any other frame.
+void RtfWriter::writeCell(QTextFrame::iterator it, int depth)
+{
+    bool paragraphOpen = false;
+    const auto paragraph = [&](const QTextBlock &block) {
+        if (paragraphOpen) {
+            m_body.put(kParagraphEnd);
+            m_body.put(kLineEnd);
+        }
+        writeBlock(block, depth);
+        paragraphOpen = true;
+    };
+    for (; !it.atEnd(); ++it) {
+        if (const QTextFrame *frame = it.currentFrame()) {
+            const auto *table = qobject_cast<const QTextTable *>(frame);
+            if (table && depth < kMaxTableDepth) {
+                if (paragraphOpen) {
                     m_body.put(kParagraphEnd);
                     m_body.put(kLineEnd);
                 }
+                paragraphOpen = false;
+                writeTable(table, depth + 1);
+            } else {
+                QList<QTextBlock> blocks;
+                appendFrameBlocks(frame, blocks);
+                for (const QTextBlock &block : std::as_const(blocks))
+                    paragraph(block);
             }
-            m_body.put(kCellEnd);
-            m_body.put(kLineEnd);
+        } else if (const QTextBlock block = it.currentBlock(); block.isValid() && !isTableLeadIn(block)) {
+            paragraph(block);
         }
-        m_body.put(kRowEnd);
-        m_body.put(kLineEnd);
+    }
+    if (!paragraphOpen) {
+        m_body.put(kParagraphStart);
+        putTableDepth(m_body, depth);
     }
 }
 
@@ -1081,25 +1176,43 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
         out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
     }
 
+    if (const std::optional<Shading> shading = shadingOf(format))
+        putShading(out, *shading, ShadingTarget::Paragraph);
+    static constexpr std::string_view kBorderSides[] = {"\\brdrt"sv, "\\brdrl"sv, "\\brdrb"sv,
+                                                        "\\brdrr"sv, "\\brdrbtw"sv, "\\brdrbar"sv};
+    const ParagraphBorders borders = paragraphBorders(format);
+    for (size_t side = 0; side < borders.size(); ++side) {
+        if (!borders[side])
+            continue;
+        const ParagraphBorder &border = *borders[side];
+        out.put(kBorderSides[side]);
+        out.put(borderKeyword(border.style));
+        if (border.width > 0)
+            out.put("\\brdrw"sv, border.width);
+        if (border.space > 0)
+            out.put("\\brsp"sv, border.space);
+        if (border.colour)
+            out.put("\\brdrcf"sv, colourIndex(*border.colour));
+    }
+
     paragraph.properties = out.take();
     paragraph.pageBreak = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
     return paragraph;
 }
 
-void RtfWriter::writeBlock(const QTextBlock &block, bool inTable)
+void RtfWriter::writeBlock(const QTextBlock &block, int depth)
 {
     const ParagraphFormat &paragraph = paragraphFormat(block.blockFormatIndex());
     const RunFormat mark = runFormat(block.charFormatIndex());
 
     m_body.put(kParagraphStart);
-    if (inTable)
-        m_body.put(kInTable);
+    putTableDepth(m_body, depth);
     // The older numbering comes before Word's (\ls), which overrides it for
     // the readers that know both.
     if (paragraph.list)
         writeListLabel(paragraph.list, mark.font);
     m_body.put(paragraph.properties);
-    if (paragraph.pageBreak && !inTable)
+    if (paragraph.pageBreak && depth == 0)
         m_body.put("\\page"sv);
     writeRuns(block);
     // The paragraph mark's own format: an empty paragraph keeps its height.

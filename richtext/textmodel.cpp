@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -86,10 +87,19 @@ void setListBullet(QTextListFormat &format, const BulletGlyph &glyph)
 
 bool isTableLeadIn(const QTextBlock &block)
 {
-    if (block.position() != 0 || block.length() != 1 || block.blockFormat().boolProperty(KeptEmptyParagraph))
+    if (block.length() != 1 || block.blockFormat().boolProperty(KeptEmptyParagraph))
         return false;
-    const QList<QTextFrame *> frames = block.document()->rootFrame()->childFrames();
-    return !frames.isEmpty() && frames.constFirst()->firstPosition() == 1;
+    const QTextDocument *document = block.document();
+    const int position = block.position();
+    // A frame starts right after the block...
+    const QTextFrame *next = document->frameAt(position + 1);
+    if (!next || next->firstPosition() != position + 1 || !next->parentFrame())
+        return false;
+    // ...which opens the document, the frame or the table cell they are in.
+    const QTextFrame *parent = next->parentFrame();
+    if (const auto *table = qobject_cast<const QTextTable *>(parent))
+        return table->cellAt(position).firstPosition() == position;
+    return parent->firstPosition() == position;
 }
 
 void setParagraphIndents(QTextBlockFormat &format, const ParagraphIndents &indents, bool inList)
@@ -197,6 +207,94 @@ void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline)
         format.clearProperty(UnderlineKind);
     else
         format.setProperty(UnderlineKind, int(underline));
+}
+
+std::optional<QColor> shadingColour(const Shading &shading)
+{
+    const int share = std::clamp(shading.amount > 0 ? shading.amount : shadingPatternCoverage(shading.kind), 0, 10000);
+    if (!shading.background && share == 0)
+        return std::nullopt;
+    const QColor under = shading.background.value_or(QColor(Qt::white));
+    if (share == 0)
+        return under;
+    const QColor over = shading.pattern.value_or(QColor(Qt::black));
+    const auto mix = [share](int below, int above) { return (below * (10000 - share) + above * share + 5000) / 10000; };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
+}
+
+void setShading(QTextFormat &format, const Shading &shading)
+{
+    if (const std::optional<QColor> colour = shadingColour(shading))
+        format.setBackground(*colour);
+    // A background alone is the background.
+    if (!shading.pattern && shading.amount <= 0 && shading.kind <= 0)
+        return;
+    if (shading.pattern)
+        format.setProperty(ShadingPatternColour, *shading.pattern);
+    if (shading.background)
+        format.setProperty(ShadingBackgroundColour, *shading.background);
+    if (shading.amount > 0)
+        format.setProperty(ShadingAmount, shading.amount);
+    if (shading.kind > 0)
+        format.setProperty(ShadingKind, shading.kind);
+}
+
+std::optional<Shading> shadingOf(const QTextFormat &format)
+{
+    const QBrush brush = format.background();
+    const bool drawn = format.hasProperty(QTextFormat::BackgroundBrush) && brush.style() != Qt::NoBrush
+        && brush.color().alpha() > 0;
+    if (format.hasProperty(ShadingPatternColour) || format.hasProperty(ShadingBackgroundColour) || format.hasProperty(ShadingAmount)
+        || format.hasProperty(ShadingKind)) {
+        Shading kept;
+        kept.kept = true;
+        if (format.hasProperty(ShadingPatternColour))
+            kept.pattern = format.colorProperty(ShadingPatternColour);
+        if (format.hasProperty(ShadingBackgroundColour))
+            kept.background = format.colorProperty(ShadingBackgroundColour);
+        kept.amount = std::clamp(format.intProperty(ShadingAmount), 0, 10000);
+        kept.kind = format.intProperty(ShadingKind);
+        const std::optional<QColor> blend = shadingColour(kept);
+        if (blend ? drawn && brush.color().rgb() == blend->rgb() : !drawn)
+            return kept;
+    }
+    if (!drawn)
+        return std::nullopt;
+    Shading background;
+    background.background = brush.color();
+    return background;
+}
+
+ParagraphBorders paragraphBorders(const QTextBlockFormat &format)
+{
+    ParagraphBorders borders;
+    const QVariantList sides = format.property(ParagraphBorderLines).toList();
+    for (qsizetype i = 0; i < sides.size() && size_t(i) < borders.size(); ++i) {
+        const QVariantList side = sides.at(i).toList();
+        if (side.size() != 4)
+            continue;
+        ParagraphBorder border;
+        border.style = QTextFrameFormat::BorderStyle(std::clamp(side.at(0).toInt(), 0, int(QTextFrameFormat::BorderStyle_Outset)));
+        border.width = std::clamp(side.at(1).toInt(), 0, 255);
+        border.space = std::clamp(side.at(2).toInt(), 0, 31680);
+        if (side.at(3).isValid())
+            border.colour = side.at(3).value<QColor>();
+        borders[size_t(i)] = border;
+    }
+    return borders;
+}
+
+void setParagraphBorders(QTextBlockFormat &format, const ParagraphBorders &borders)
+{
+    QVariantList sides;
+    for (const std::optional<ParagraphBorder> &border : borders) {
+        if (border)
+            sides.append(QVariant(QVariantList{int(border->style), border->width, border->space,
+                                               border->colour ? QVariant(*border->colour) : QVariant()}));
+        else
+            sides.append(QVariant());
+    }
+    format.setProperty(ParagraphBorderLines, sides);
 }
 
 } // namespace fusato

@@ -36,6 +36,10 @@
 //  - Underlines that Qt has no style for (double, thick, words only, ...)
 //    keep their RTF kind in UnderlineKind, beside the nearest Qt style, which
 //    is what Qt draws; the kind counts only while the Qt style still matches.
+//  - Shading of cells, characters and paragraphs (Shading): what Qt draws
+//    is the background; RTF's pattern and share are kept beside it.
+//  - Paragraph borders (\brdrb...), which Qt does not draw, are kept in
+//    ParagraphBorderLines for the RTF and the HTML.
 //  - Tab stops are the block format's tab positions (left, right, centre,
 //    decimal); their leaders are the characters of TabLeaders, one a tab.
 //  - Hidden text (\v) is an inline object of type HiddenTextObject, which Qt
@@ -45,9 +49,10 @@
 //    them); a cell of the table's grid that no cell of its row covered (a
 //    shorter row) has CellAbsent. TableLeft is where the rows start, in
 //    twips from the margin, negative when they stand out to the left.
-//  - The empty block that Qt puts before a table opening the document is
-//    no paragraph of the text; an empty paragraph that was read there has
-//    KeptEmptyParagraph.
+//  - Tables nest: a cell may hold a table, kMaxTableDepth deep at most.
+//  - The empty block that Qt puts before a table opening the document or a
+//    cell is no paragraph of the text; an empty paragraph that was read
+//    there has KeptEmptyParagraph.
 #include <QColor>
 #include <QTextFormat>
 
@@ -68,6 +73,12 @@ inline constexpr qreal kTwipsPerPixel = 15.0;
 // writes it, so that a table read back keeps the columns it was written with.
 inline constexpr int kMinimumColumnWidth = 144; // twips
 
+// How deep tables nest in one another, as the reader reads them and the
+// writer writes them: deeper ones are flattened into the deepest cell. Qt
+// lays out each level twice, so that text five deep costs 32 times its
+// layout alone; a letter nests two or three.
+inline constexpr int kMaxTableDepth = 5;
+
 // The hanging indent of a list paragraph that has none of its own, as Word's
 // default lists have it.
 inline constexpr int kListHangingIndent = 360; // twips
@@ -87,6 +98,11 @@ enum TextModelProperty {
     TableLeft,                                                // int, twips, on table formats
     KeptEmptyParagraph,                                       // bool, on blocks
     ListBullet,                                               // QString, on bullet list formats; absent = the style's
+    ShadingPatternColour,                                     // QColor, on cell, character and block formats
+    ShadingBackgroundColour,                                  // QColor, likewise
+    ShadingAmount,                                            // int, 1/100 %, likewise
+    ShadingKind,                                              // int, a row of kShadingPatterns + 1, likewise
+    ParagraphBorderLines,                                     // QVariantList (paragraphBorders()), on blocks
 };
 
 inline constexpr int HiddenTextObject = QTextFormat::UserObject + 0x46;
@@ -103,6 +119,41 @@ QTextCharFormat::UnderlineStyle qtUnderlineStyle(RtfUnderline underline);
 RtfUnderline rtfUnderline(const QTextCharFormat &format);
 // Sets an RTF underline on a format: the Qt style, and the kind when Qt has none.
 void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline);
+
+// A paragraph's borders, which Qt does not draw: kept as RTF gives them,
+// by ParagraphSide, for the RTF and the HTML.
+enum ParagraphSide { ParagraphTop, ParagraphLeft, ParagraphBottom, ParagraphRight, ParagraphBetween, ParagraphBar };
+struct ParagraphBorder
+{
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_Solid;
+    int width = 0;                // twips; 0: the thinnest line
+    int space = 0;                // twips, between the text and the line
+    std::optional<QColor> colour; // none: automatic (black)
+};
+using ParagraphBorders = std::array<std::optional<ParagraphBorder>, 6>;
+ParagraphBorders paragraphBorders(const QTextBlockFormat &format);
+void setParagraphBorders(QTextBlockFormat &format, const ParagraphBorders &borders);
+
+// Shading as RTF says it (\clcbpat, \chcfpat, \shading, \bgdkhoriz...): a
+// pattern colour over a background colour, by a share or a pattern. The
+// format's background is what Qt draws of it, their blend; the rest is kept
+// in the Shading... properties, and counts only while the background is
+// still that blend.
+struct Shading
+{
+    std::optional<QColor> pattern;    // none: automatic, black
+    std::optional<QColor> background; // none: automatic, white, or none at all
+    int amount = 0;                   // of the pattern colour, 1/100 %
+    int kind = 0;                     // a row of kShadingPatterns + 1, 0: none
+    bool kept = false;                // read from the properties, not from the background alone
+};
+// The one colour a shading shows, or none when it shows nothing.
+std::optional<QColor> shadingColour(const Shading &shading);
+// Sets a shading on a format: its blend as the background, and the rest.
+void setShading(QTextFormat &format, const Shading &shading);
+// The shading of a format: the one kept while its background is their blend,
+// else its background alone; none when it has no background.
+std::optional<Shading> shadingOf(const QTextFormat &format);
 
 // One side of a table cell's border as it is drawn.
 struct CellBorder
@@ -134,7 +185,7 @@ const BulletGlyph &listBullet(const QTextListFormat &format);
 void setListBullet(QTextListFormat &format, const BulletGlyph &glyph);
 
 // Whether a block is the empty one Qt puts before a table that opens the
-// document, which is no paragraph of the text.
+// document or a table cell, which is no paragraph of the text.
 bool isTableLeadIn(const QTextBlock &block);
 
 // RTF's tab stops where a paragraph sets none: every half inch from the

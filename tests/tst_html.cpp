@@ -30,7 +30,8 @@ using namespace fusato;
 using namespace Qt::StringLiterals;
 
 // A template as the practice writes them: Word's lists, a WordPad picture,
-// two tables, spacing and raised text.
+// tables (a grey header row, one nested in another), shading, spacing and
+// raised text.
 static QByteArray letterTemplate()
 {
     const auto level = [](int nfc, int start, const QByteArray &text, int indent) -> QByteArray {
@@ -69,7 +70,7 @@ static QByteArray letterTemplate()
         .record(0x0418, test::words({500, 750, 0, 250}));
     const QByteArray black = "\\brdrs\\brdrw10\\brdrcf1 ";
     return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}{\\f1\\froman\\fcharset0 Times New Roman;}"
-           "{\\f2\\fmodern\\fcharset0 Courier New;}{\\f3\\fnil X&#39&#59background-image:url(http://127.0.0.1:9/x.png)&#59&#39\\\\\\'5c;}}{\\colortbl;\\red0\\green0\\blue0;}\r\n{\\*\\listtable"
+           "{\\f2\\fmodern\\fcharset0 Courier New;}{\\f3\\fnil X&#39&#59background-image:url(http://127.0.0.1:9/x.png)&#59&#39\\\\\\'5c;}}{\\colortbl;\\red0\\green0\\blue0;\\red217\\green217\\blue217;}\r\n{\\*\\listtable"
            + list(1, level(0, 1, "\\'02\\'00.", 720) + level(4, 1, "\\'02\\'01)", 1440)) + list(2, level(23, 1, "\\'01\\u8226 ?", 720))
            + list(3, level(0, 4, "\\'02\\'00.", 720)) + list(4, level(0, 1, "\\'02\\'00)", 720))
            + list(5, level(4, 1, "\\'02\\'00)", 720))
@@ -88,6 +89,10 @@ static QByteArray letterTemplate()
            + "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl sans bord\\cell rien\\cell\\row\r\n"
            + "\\trowd\\trgaph70\\clbrdrt" + black + "\\clbrdrl" + black + "\\clbrdrb" + black + "\\clbrdrr" + black
            + "\\cellx3000\\pard\\intbl bord noir\\cell\\row\r\n"
+           + "\\pard\\cbpat2 fond gris {\\chcbpat2 surlign\\'e9} {\\chcfpat1\\chshdng5000 ombr\\'e9}\\par\r\n"
+           + "\\trowd\\trgaph70\\clcbpat2\\cellx3000\\clcfpat1\\clshdng2000\\cellx6000\\pard\\intbl ent\\'eate gris\\cell ombre\\cell\\row\r\n"
+           + "\\trowd\\trgaph70\\cellx3000\\cellx6000\\pard\\intbl\\itap2 dedans\\nestcell"
+             "{\\*\\nesttableprops\\trowd\\cellx1500\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell blanc\\cell\\row\r\n"
            + "\\pard {\\f3 steered} " + link("javascript:alert(1)", "script") + link(" JavaScript:alert(2)", "script2")
            + link("data:text/html,x", "data") + link("HTTPS://example.org/a?b=1&c=2", "web") + link("mailto:a@example.org", "mail")
            + "\\par\r\n"
@@ -186,6 +191,9 @@ private Q_SLOTS:
     void hiddenTextLeftOut();
     void tableBorders_data();
     void tableBorders();
+    void shading_data();
+    void shading();
+    void nestedTable();
     void pictures();
     void vectorMetafileDataUrl();
     void tabStops_data();
@@ -347,6 +355,39 @@ void tst_Html::tableBorders()
     const QJsonObject found = m_report[u"cells"_s].toObject()[cell].toObject();
     QCOMPARE(found[u"top"_s].toString(), top);
     QCOMPARE(found[u"left"_s].toString(), top);
+}
+
+// A grey header row pastes grey: cells, paragraphs and characters show the
+// colour of their shading.
+void tst_Html::shading_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("background");
+    QTest::newRow("grey cell") << u"cells"_s << u"entête gris"_s << u"rgb(217, 217, 217)"_s;
+    QTest::newRow("20 % cell") << u"cells"_s << u"ombre"_s << u"rgb(204, 204, 204)"_s;
+    QTest::newRow("cell without shading") << u"cells"_s << u"blanc"_s << u"rgba(0, 0, 0, 0)"_s;
+    QTest::newRow("grey paragraph") << u"blocks"_s << u"fond gris surligné ombré"_s << u"rgb(217, 217, 217)"_s;
+    QTest::newRow("paragraph without shading") << u"blocks"_s << u"entre"_s << u"rgba(0, 0, 0, 0)"_s;
+    QTest::newRow("grey characters") << u"runs"_s << u"surligné"_s << u"rgb(217, 217, 217)"_s;
+    QTest::newRow("half black characters") << u"runs"_s << u"ombré"_s << u"rgb(128, 128, 128)"_s;
+}
+
+void tst_Html::shading()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, background);
+    const QJsonObject found = m_report[kind].toObject()[text].toObject();
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    QCOMPARE(found[u"background"_s].toString(), background);
+}
+
+// A table nested in a cell stays inside the cell.
+void tst_Html::nestedTable()
+{
+    QCOMPARE(m_report[u"nestedTables"_s].toInt(), 1);
+    QCOMPARE(m_report[u"cells"_s].toObject()[u"blanc"_s].toObject()[u"top"_s].toString(), u"0px none rgb(0, 0, 0)"_s);
 }
 
 // The metafile shows the bitmap it wraps, the PNG itself, and the vector

@@ -115,6 +115,22 @@ static void buildDocument(QTextDocument &document)
     cursor.insertImage(imageFormat);
 }
 
+// Word's way: a grey header row, shaded paragraph and characters, and a
+// table nested in a cell.
+static QByteArray shadedTemplate()
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}}{\\colortbl;\\red0\\green0\\blue0;"
+           "\\red217\\green217\\blue217;}\\f0\\fs24\r\n"
+           "\\pard\\cbpat2 fond gris {\\chcbpat2 surlign\\'e9}\\par\r\n"
+           "\\trowd\\trgaph108\\clcbpat2\\cellx3000\\clcbpat2\\cellx6000\\pard\\intbl ent\\'eate A\\cell ent\\'eate B\\cell\\row\r\n"
+           "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\intbl avant\\par\r\n"
+           "\\pard\\intbl\\itap2 dedans 1\\nestcell dedans 2\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1200\\cellx2400\\nestrow}"
+           "{\\nonesttables\\par}\r\n"
+           "\\pard\\intbl\\itap2 dedans 3\\nestcell dedans 4\\nestcell{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1200\\cellx2400\\nestrow}"
+           "{\\nonesttables\\par}\r\n"
+           "\\pard\\intbl apr\\'e8s\\cell case B\\cell\\row\r\n\\pard fin\\par}";
+}
+
 namespace {
 
 using Properties = QHash<QString, QString>;
@@ -144,6 +160,7 @@ public:
     QStringList paragraphs;
     QList<Run> runs;
     int tables = 0;
+    int nestedTables = 0; // inside a cell
     int rows = 0;
     int cells = 0;
     QList<QByteArray> pictures;
@@ -362,6 +379,8 @@ Outcome FlatOdt::parse(const QByteArray &bytes)
                 addText(u"\n"_s);
             } else if (name == u"table:table") {
                 ++tables;
+                if (!cellStack.isEmpty())
+                    ++nestedTables;
                 tableStack.append(inherited(attributes.value(u"table:style-name"_s), &Style::table));
             } else if (name == u"table:table-row") {
                 ++rows;
@@ -801,6 +820,8 @@ private Q_SLOTS:
     void listLabels_data();
     void listLabels();
     void metafilesStayPictures();
+    void shadingAndNestedTables_data();
+    void shadingAndNestedTables();
 
 private:
     struct View
@@ -809,6 +830,7 @@ private:
         FlatOdt odt;
     };
     FlatOdt m_odt;
+    FlatOdt m_shaded;
     QList<Case> m_cases;
     QHash<QString, View> m_originals;
     QHash<QString, View> m_ours;
@@ -832,6 +854,11 @@ void tst_Interop::initTestCase()
         QVERIFY2(!ours.isEmpty(), qPrintable(c.name));
         inputs.append(ours);
     }
+    // A letter from a template with a grey header row, shaded text and a
+    // table nested in a cell, as Fusato copies it.
+    QTextDocument shaded;
+    QVERIFY(readRtf(shadedTemplate(), &shaded));
+    inputs.append(writeRtf(shaded));
     const auto results = test::convertRtfsWithLibreOffice(inputs, {u"fodt"_s, u"txt:Text (encoded):UTF8"_s});
     for (const auto &perFormat : results) {
         for (const test::ConversionResult &result : perFormat)
@@ -839,6 +866,8 @@ void tst_Interop::initTestCase()
     }
     const Outcome parsed = m_odt.parse(results[0][0].output);
     QVERIFY2(parsed, qPrintable(parsed.errorMessage));
+    const Outcome parsedShaded = m_shaded.parse(results[0].constLast().output);
+    QVERIFY2(parsedShaded, qPrintable(parsedShaded.errorMessage));
     for (qsizetype i = 0; i < m_cases.size(); ++i) {
         for (const bool ours : {false, true}) {
             const qsizetype input = 1 + 2 * i + (ours ? 1 : 0);
@@ -1052,6 +1081,42 @@ void tst_Interop::metafilesStayPictures()
         QCOMPARE(qRound(size.width() * 1000), 1250);
         QCOMPARE(qRound(size.height() * 100), 83);
     }
+}
+
+void tst_Interop::shadingAndNestedTables_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cell");      // the cell's background
+    QTest::addColumn<QString>("paragraph"); // the paragraph's
+    QTest::addColumn<QString>("characters");
+    QTest::newRow("grey header cell") << u"entête A"_s << u"#d9d9d9"_s << QString() << QString();
+    QTest::newRow("grey header cell B") << u"entête B"_s << u"#d9d9d9"_s << QString() << QString();
+    QTest::newRow("plain cell") << u"case B"_s << QString() << QString() << QString();
+    QTest::newRow("grey paragraph") << u"fond gris"_s << QString() << u"#d9d9d9"_s << QString();
+    QTest::newRow("grey characters") << u"surligné"_s << QString() << u"#d9d9d9"_s << u"#d9d9d9"_s;
+}
+
+// LibreOffice reads the letter's shading, and its nested table nested.
+void tst_Interop::shadingAndNestedTables()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, cell);
+    QFETCH(QString, paragraph);
+    QFETCH(QString, characters);
+    const FlatOdt::Run *run = m_shaded.runWith(text);
+    QVERIFY2(run, qPrintable(text));
+    QCOMPARE(run->cellProperties.value(u"fo:background-color"_s), cell);
+    QCOMPARE(run->paragraphProperties.value(u"fo:background-color"_s), paragraph);
+    if (!characters.isEmpty())
+        QCOMPARE(run->textProperties.value(u"fo:background-color"_s), characters);
+
+    QCOMPARE(m_shaded.tables, 2);
+    QCOMPARE(m_shaded.nestedTables, 1);
+    for (const QString &inner : {u"dedans 1"_s, u"dedans 4"_s}) {
+        const FlatOdt::Run *nested = m_shaded.runWith(inner);
+        QVERIFY2(nested && nested->inTable, qPrintable(inner));
+    }
+    QCOMPARE(m_shaded.paragraphs.filter(u"dedans"_s).size(), 4);
 }
 
 QTEST_MAIN(tst_Interop)

@@ -9,6 +9,7 @@
 #include "rtfwriter.h"
 #include "testfiles.h"
 #include "testmetafiles.h"
+#include "testtables.h"
 #include "textmodel.h"
 
 #include <QBuffer>
@@ -84,6 +85,10 @@ private Q_SLOTS:
     void tables();
     void mergedCells();
     void rowsWithTheirOwnCells();
+    void nestedTables_data();
+    void nestedTables();
+    void shading_data();
+    void shading();
     void cellBorders_data();
     void cellBorders();
     void pictures();
@@ -883,10 +888,6 @@ void tst_RtfReader::tables_data()
         << 1 << QStringList{ u"a\uFFFC"_s } << QList<qreal>{ 100 } << QStringList();
     QTest::newRow("cell without intbl")
         << rtfDocument("a\\cell b\\cell\\row") << 1 << QStringList{ u"a / b"_s } << QList<qreal>() << QStringList();
-    QTest::newRow("nested table flattened")
-        << rtfDocument("\\trowd\\cellx2000\\cellx4000\\intbl a\\par\\itap2 n1\\nestcell n2\\nestcell"
-                       "{\\*\\nesttableprops\\trowd\\cellx500\\cellx1000\\nestrow}{\\nonesttables\\par}\\itap1 \\cell b\\cell\\row\\pard")
-        << 1 << QStringList{ u"a|n1|n2| / b"_s } << QList<qreal>{ 2000 / 15.0, 2000 / 15.0 } << QStringList();
 }
 
 void tst_RtfReader::tables()
@@ -926,6 +927,146 @@ void tst_RtfReader::tables()
         }
         QCOMPARE(paragraphs, outside);
     }
+}
+
+// Word's nested tables: paragraphs that say how deep they stand (\itapN),
+// cells that end with \nestcell, and each row's definition after its cells
+// ({\*\nesttableprops ...\nestrow}), with the text for older readers
+// ({\nonesttables ...}) beside it.
+void tst_RtfReader::nestedTables_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<QList<qreal>>("innerWidths"); // of the first nested table
+
+    const auto nestedRow = [](int depth, const QByteArray &cells, const QByteArray &definition) -> QByteArray {
+        const QByteArray itap = "\\pard\\intbl\\itap" + QByteArray::number(depth) + ' ';
+        return itap + cells + "{\\*\\nesttableprops\\trowd" + definition + "\\nestrow}{\\nonesttables\\par}\r\n";
+    };
+    QTest::newRow("two levels")
+        << rtfDocument("\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\par\r\n"
+                       + nestedRow(2, "n1\\nestcell n2\\nestcell", "\\cellx1000\\cellx2500")
+                       + nestedRow(2, "n3\\nestcell n4\\nestcell", "\\cellx1000\\cellx2500")
+                       + "\\pard\\intbl\\cell b\\cell\\row\\pard after\\par")
+        << QStringList{u"[a¶[n1 | n2 // n3 | n4]¶ | b]"_s} << QList<qreal>{1000 / 15.0, 1500 / 15.0};
+    QTest::newRow("three levels")
+        << rtfDocument("\\trowd\\cellx6000\r\n"
+                       + nestedRow(3, "x\\nestcell y\\nestcell", "\\cellx1000\\cellx2000")
+                       + nestedRow(2, "\\nestcell z\\nestcell", "\\cellx3000\\cellx5000")
+                       + "\\pard\\intbl\\cell\\row\\pard")
+        << QStringList{u"[[[x | y]¶ | z]¶]"_s} << QList<qreal>{3000 / 15.0, 2000 / 15.0};
+    QTest::newRow("rows of their own cells")
+        << rtfDocument("\\trowd\\cellx6000\r\n" + nestedRow(2, "head\\nestcell", "\\cellx2000")
+                       + nestedRow(2, "e\\nestcell f\\nestcell", "\\cellx1000\\cellx2000")
+                       + "\\pard\\intbl\\cell\\row\\pard")
+        << QStringList{u"[[head{2} // e | f]¶]"_s} << QList<qreal>{1000 / 15.0, 1000 / 15.0};
+    QTest::newRow("in a merged cell")
+        << rtfDocument("\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\r\n" + nestedRow(2, "p\\nestcell q\\nestcell", "\\cellx1000\\cellx2000")
+                       + "\\pard\\intbl\\cell\\pard\\intbl\\cell\\row\r\n"
+                       + "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard")
+        << QStringList{u"[[p | q]¶{2} // c | d]"_s} << QList<qreal>{1000 / 15.0, 1000 / 15.0};
+    QTest::newRow("after and before text in a cell, between tables")
+        << rtfDocument("before\\par\\trowd\\cellx3000\\pard\\intbl avant\\par\r\n" + nestedRow(2, "n\\nestcell", "\\cellx1000")
+                       + "\\pard\\intbl apr\\'e8s\\cell\\row\\pard between\\par"
+                       + "\\trowd\\cellx3000\\pard\\intbl\\par\r\n" + nestedRow(2, "m\\nestcell", "\\cellx1500")
+                       + "\\pard\\intbl\\cell\\row\\pard")
+        << QStringList{u"[avant¶[n]¶après]"_s, u"[¶[m]¶]"_s} << QList<qreal>{1000 / 15.0};
+    QTest::newRow("nested row never ended")
+        << rtfDocument("\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\itap2 n1\\nestcell n2\\nestcell"
+                       "\\pard\\intbl\\cell b\\cell\\row\\pard")
+        << QStringList{u"[[n1 | n2]¶ | b]"_s} << QList<qreal>();
+    QTest::newRow("input ending in a nested cell")
+        << rtfDocument("\\trowd\\cellx3000\\pard\\intbl\\itap2 n1\\nestcell n2")
+        << QStringList{u"[[n1 | n2]¶]"_s} << QList<qreal>();
+    QTest::newRow("a nested cell's end outside tables")
+        << rtfDocument("a\\nestcell b\\nestrow c\\par") << QStringList{u"[[a | b // c | ]¶]"_s} << QList<qreal>();
+    // Deeper than the deepest table, the rest is read into its cells.
+    QByteArray deep = "\\trowd\\cellx9000";
+    QString flattened = u"["_s;
+    QStringList deepest;
+    for (int depth = 2; depth <= 40; ++depth) {
+        deep += "\\pard\\intbl\\itap" + QByteArray::number(depth) + " d" + QByteArray::number(depth) + "\\nestcell ";
+        if (depth <= kMaxTableDepth)
+            flattened += u"[d%1 | "_s.arg(depth);
+        else
+            deepest.append(u"d%1"_s.arg(depth));
+    }
+    flattened += deepest.join(u'¶') + u"]¶"_s.repeated(kMaxTableDepth - 1) + u']';
+    QTest::newRow("deeper than the deepest table")
+        << rtfDocument(deep + "\\pard\\intbl\\cell\\row\\pard") << QStringList{flattened} << QList<qreal>();
+}
+
+void tst_RtfReader::nestedTables()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, tables);
+    QFETCH(QList<qreal>, innerWidths);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QCOMPARE(test::tableStructure(document), tables);
+    if (innerWidths.isEmpty())
+        return;
+    const QTextTable *outer = tablesOf(document).constFirst();
+    const QTextTable *inner = nullptr;
+    for (const QTextFrame *frame : outer->childFrames()) {
+        if ((inner = qobject_cast<const QTextTable *>(frame)))
+            break;
+    }
+    QVERIFY(inner);
+    QList<qreal> widths;
+    for (const QTextLength &length : inner->format().columnWidthConstraints())
+        widths.append(length.rawValue());
+    QCOMPARE(widths, innerWidths);
+}
+
+// Shading of cells, characters and paragraphs: Qt draws the blend of the
+// pattern colour over the background; the rest is kept for writing back.
+void tst_RtfReader::shading_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("drawn"); // the background's name, empty: none
+
+    const auto cell = [](const QByteArray &words) {
+        return rtfDocument("\\trowd" + words + "\\cellx3000\\pard\\intbl x\\cell\\row\\pard after\\par");
+    };
+    QTest::newRow("cell background") << cell("\\clcbpat2") << u"cell"_s << u"#0000ff"_s;
+    QTest::newRow("cell, half red over blue") << cell("\\clcfpat1\\clcbpat2\\clshdng5000") << u"cell"_s << u"#800080"_s;
+    QTest::newRow("cell, 20 % black over white") << cell("\\clshdng2000") << u"cell"_s << u"#cccccc"_s;
+    QTest::newRow("cell, dark horizontal red pattern") << cell("\\clcfpat1\\clbgdkhor") << u"cell"_s << u"#ff8080"_s;
+    QTest::newRow("cell, pattern colour alone") << cell("\\clcfpat1") << u"cell"_s << QString();
+    QTest::newRow("cell, automatic background") << cell("\\clcbpat0") << u"cell"_s << QString();
+    QTest::newRow("characters") << rtfDocument("a{\\chcbpat2 x}b") << u"character"_s << u"#0000ff"_s;
+    QTest::newRow("characters, half red") << rtfDocument("{\\chcfpat1\\chshdng5000 x}") << u"character"_s << u"#ff8080"_s;
+    QTest::newRow("characters, a highlight over shading")
+        << rtfDocument("{\\chcbpat2\\highlight1 x}") << u"character"_s << u"#ff0000"_s;
+    QTest::newRow("characters, plain resets") << rtfDocument("\\chcbpat2\\plain x") << u"character"_s << QString();
+    QTest::newRow("paragraph") << rtfDocument("\\cbpat2 x\\par") << u"paragraph"_s << u"#0000ff"_s;
+    QTest::newRow("paragraph, 10 %") << rtfDocument("\\shading1000 x\\par") << u"paragraph"_s << u"#e6e6e6"_s;
+    QTest::newRow("paragraph, pard resets") << rtfDocument("\\cbpat2 a\\par\\pard x\\par") << u"paragraph"_s << QString();
+}
+
+void tst_RtfReader::shading()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QString, drawn);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QTextFormat format;
+    if (text == u"cell")
+        format = tablesOf(document).constFirst()->cellAt(0, 0).format();
+    else if (text == u"character")
+        format = formatOf(document, u"x"_s);
+    else
+        format = blockOf(document, u"x"_s).blockFormat();
+    const std::optional<Shading> shading = shadingOf(format);
+    const std::optional<QColor> colour = shading ? shadingColour(*shading) : std::nullopt;
+    QCOMPARE(colour ? colour->name() : QString(), drawn);
+    if (colour)
+        QCOMPARE(format.background().color().name(), drawn);
 }
 
 // A 3 x 3 table whose first cell spans two rows and two columns (as the
@@ -1593,6 +1734,17 @@ void tst_RtfReader::hostile_data()
     QTest::newRow("closing braces alone") << "{\\rtf1 a" + repeated("}{", 100000) << u"a"_s;
     QTest::newRow("table and lists mixed")
         << "{\\rtf1 " + repeated("\\pard\\intbl{\\listtext 1.}\\ls1 a\\cell\\nestcell\\row\\pard\\ls1{\\listtext 2.} b\\par\\page\\nestrow\\sect ", 10000) + "}" << u"b"_s;
+    QTest::newRow("nested tables 100 000 deep")
+        << "{\\rtf1\\trowd\\cellx9000 " + repeated("\\pard\\intbl\\itap99999 x{\\*\\nesttableprops\\trowd\\cellx1\\nestrow}\\nestcell", 50000)
+               + "\\pard\\intbl\\cell\\row}" << u"x"_s;
+    QByteArray levels;
+    for (int depth = 1; depth <= 2000; ++depth)
+        levels += "\\pard\\intbl\\itap" + QByteArray::number(depth) + " x" + QByteArray::number(depth) + "\\nestcell ";
+    QTest::newRow("2000 levels, one after the other") << "{\\rtf1\\trowd\\cellx9000 " + levels.repeated(20) + "}" << u"x2000"_s;
+    QTest::newRow("in and out of a nested table 20 000 times")
+        << "{\\rtf1\\trowd\\cellx9000 " + repeated("\\pard\\intbl\\itap2 a\\nestcell\\pard\\intbl b", 20000) + "\\cell\\row}" << u"b"_s;
+    QTest::newRow("nested table rows undefined, 20 000 times")
+        << "{\\rtf1\\trowd\\cellx9000\\intbl\\itap2 " + repeated("a\\nestcell\\nestrow ", 20000) + "}" << u"a"_s;
     QTest::newRow("50 MB in one group") << "{\\rtf1 {" + repeated("abcdefgh\\'e9 ", 50 * 1024 * 1024 / 13) + "}}" << u"abcdefgh"_s;
 }
 

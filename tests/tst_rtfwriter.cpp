@@ -5,6 +5,7 @@
 #include "htmlwriter.h"
 #include "rtfwriter.h"
 #include "testfiles.h"
+#include "testtables.h"
 #include "textmodel.h"
 
 #include <QBuffer>
@@ -701,6 +702,12 @@ private Q_SLOTS:
     void mergedCells();
     void tablesWrittenBack_data();
     void tablesWrittenBack();
+    void shadingWrittenBack_data();
+    void shadingWrittenBack();
+    void paragraphBorders_data();
+    void paragraphBorders();
+    void nestedTablesWrittenBack_data();
+    void nestedTablesWrittenBack();
     void cellsKeepTheirText_data();
     void cellsKeepTheirText();
     void pictures_data();
@@ -1349,6 +1356,203 @@ void tst_RtfWriter::tablesWrittenBack()
     QVERIFY2(bodyOf(written).startsWith(bodyStart), written.constData());
 }
 
+// Shading goes back in the words it was read in, its colours renumbered
+// in the writer's colour table; a background set otherwise becomes a cell's
+// or paragraph's background colour, or a highlight.
+void tst_RtfWriter::shadingWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("rtf"); // empty: a document made here
+    QTest::addColumn<QByteArray>("words"); // written, with the colours' names for their numbers
+    QTest::addColumn<QString>("drawn");
+
+    const QByteArray header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;"
+                              "\\red217\\green217\\blue217;}";
+    QTest::newRow("grey header cell")
+        << header + "\\trowd\\clcbpat3\\cellx3000\\pard\\intbl x\\cell\\row\\pard\\par}" << QByteArray("\\clcbpat#d9d9d9\\cellx")
+        << u"#d9d9d9"_s;
+    QTest::newRow("cell pattern")
+        << header + "\\trowd\\clcfpat2\\clcbpat3\\clshdng2500\\clbgdkhor\\cellx3000\\pard\\intbl x\\cell\\row\\pard\\par}"
+        << QByteArray("\\clcfpat#ff0000\\clcbpat#d9d9d9\\clshdng2500\\clbgdkhor\\cellx") << u"#e3a3a3"_s;
+    QTest::newRow("character shading")
+        << header + "{\\chcfpat2\\chcbpat1\\chshdng1000\\chbgcross x}\\par}" << QByteArray("\\chcfpat#ff0000\\chcbpat#000000\\chshdng1000\\chbgcross")
+        << u"#1a0000"_s;
+    QTest::newRow("paragraph shading")
+        << header + "\\cbpat3\\cfpat2\\shading500 x\\par}" << QByteArray("\\cfpat#ff0000\\cbpat#d9d9d9\\shading500") << u"#dbcece"_s;
+    QTest::newRow("cell background set in the editor") << QByteArray("cell") << QByteArray("\\clcbpat#d9d9d9\\cellx") << u"#d9d9d9"_s;
+    QTest::newRow("paragraph background set in the editor") << QByteArray("paragraph") << QByteArray("\\cbpat#d9d9d9") << u"#d9d9d9"_s;
+    QTest::newRow("character background set in the editor") << QByteArray("character") << QByteArray("\\highlight#d9d9d9") << u"#d9d9d9"_s;
+}
+
+void tst_RtfWriter::shadingWrittenBack()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, words);
+    QFETCH(QString, drawn);
+
+    auto document = newDocument();
+    const QColor grey(217, 217, 217);
+    QTextCursor cursor(document.get());
+    if (rtf == "cell") {
+        QTextTable *table = cursor.insertTable(1, 1);
+        QTextTableCellFormat format;
+        format.setBackground(grey);
+        table->cellAt(0, 0).setFormat(format);
+        table->cellAt(0, 0).firstCursorPosition().insertText(u"x"_s);
+    } else if (rtf == "paragraph") {
+        QTextBlockFormat format;
+        format.setBackground(grey);
+        cursor.insertBlock(format);
+        cursor.insertText(u"x"_s);
+    } else if (rtf == "character") {
+        QTextCharFormat format;
+        format.setBackground(grey);
+        cursor.insertText(u"x"_s, format);
+    } else {
+        QVERIFY(readRtf(rtf, document.get()));
+    }
+    const QByteArray written = writeRtf(*document);
+    // The colours' numbers in the table written.
+    QByteArray expected = words;
+    const QByteArray table = written.mid(written.indexOf("{\\colortbl;") + 11);
+    const QList<QByteArray> entries = table.left(table.indexOf('}')).split(';');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QRegularExpressionMatch rgb = QRegularExpression(u"\\\\red(\\d+)\\\\green(\\d+)\\\\blue(\\d+)"_s).match(QString::fromLatin1(entries.at(i)));
+        if (rgb.hasMatch())
+            expected.replace(QColor(rgb.captured(1).toInt(), rgb.captured(2).toInt(), rgb.captured(3).toInt()).name().toLatin1(), QByteArray::number(i + 1));
+    }
+    QVERIFY2(written.contains(expected), written.constData());
+
+    auto copy = newDocument();
+    QVERIFY(readRtf(written, copy.get()));
+    QTextFormat format;
+    if (const QList<QTextFrame *> frames = copy->rootFrame()->childFrames(); !frames.isEmpty())
+        format = qobject_cast<QTextTable *>(frames.constFirst())->cellAt(0, 0).format();
+    else if (words.startsWith("\\highlight") || words.startsWith("\\ch"))
+        format = copy->find(u"x"_s).charFormat();
+    else
+        format = copy->find(u"x"_s).block().blockFormat();
+    QCOMPARE(format.background().color().name(), drawn);
+    QCOMPARE(writeRtf(*copy), written);
+}
+
+// Paragraph borders, which Qt does not draw, go back to the RTF as they
+// came, their colour renumbered, and into the HTML: a ruled letterhead stays
+// ruled.
+void tst_RtfWriter::paragraphBorders_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("words"); // written, "#rrggbb" for a colour's number; empty: none
+    QTest::addColumn<QString>("css");      // in the paragraph's style; empty: no border
+
+    const QByteArray header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}";
+    QTest::newRow("ruled letterhead")
+        << header + "\\pard\\qc\\brdrb\\brdrs\\brdrw15\\brsp40\\brdrcf2 Cabinet\\par\\pard Texte\\par}"
+        << QByteArray("\\brdrb\\brdrs\\brdrw15\\brsp40\\brdrcf#ff0000")
+        << u"border-bottom:1px solid #ff0000; padding-bottom:2.67px;"_s;
+    QTest::newRow("box, double")
+        << header + "\\pard\\box\\brdrdb\\brdrw30 Cabinet\\par}"
+        << QByteArray("\\brdrt\\brdrdb\\brdrw30\\brdrl\\brdrdb\\brdrw30\\brdrb\\brdrdb\\brdrw30\\brdrr\\brdrdb\\brdrw30")
+        << u"border-top:2px double #000000; padding-top:0px; border-left:2px double #000000;"_s;
+    QTest::newRow("between and bar") << header + "\\pard\\brdrbtw\\brdrs\\brdrbar\\brdrdot Cabinet\\par}"
+                                     << QByteArray("\\brdrbtw\\brdrs\\brdrbar\\brdrdot") << QString();
+    QTest::newRow("sides without a line") << header + "\\pard\\brdrt\\brdrl\\brdrb\\brdrr\\brdrbtw\\brdrbar Cabinet\\par}"
+                                          << QByteArray() << QString();
+}
+
+void tst_RtfWriter::paragraphBorders()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, words);
+    QFETCH(QString, css);
+
+    auto document = newDocument();
+    QVERIFY(readRtf(rtf, document.get()));
+    const QByteArray written = writeRtf(*document);
+    if (words.isEmpty()) {
+        QVERIFY2(!bodyOf(written).contains("\\brdr"), written.constData());
+    } else {
+        const QByteArray table = written.mid(written.indexOf("{\\colortbl;") + 11);
+        const QList<QByteArray> entries = table.left(table.indexOf('}')).split(';');
+        const qsizetype red = entries.indexOf("\\red255\\green0\\blue0");
+        words.replace("#ff0000", QByteArray::number(red + 1));
+        QVERIFY2(written.contains(words), written.constData());
+    }
+    const QString html = writeHtml(*document);
+    const qsizetype paragraph = html.indexOf(u"<p style=\""_s);
+    const QString style = html.mid(paragraph, html.indexOf(u'>', paragraph) - paragraph);
+    if (css.isEmpty())
+        QVERIFY2(!style.contains(u"border"_s), qPrintable(style));
+    else
+        QVERIFY2(style.contains(css), qPrintable(style));
+    // Only the paragraph that has them: \pard ends them.
+    QCOMPARE(html.count(u"border-bottom"_s), css.contains(u"border-"_s) ? 1 : 0);
+    auto copy = newDocument();
+    QVERIFY(readRtf(written, copy.get()));
+    QCOMPARE(writeRtf(*copy), written);
+}
+
+// Nested tables go back as Word writes them, and read back as they were:
+// read, written, read again, the same tables; written again, the same bytes.
+void tst_RtfWriter::nestedTablesWrittenBack_data()
+{
+    QTest::addColumn<QByteArray>("rtf"); // empty: the HTML's tables
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QStringList>("tables");
+
+    const QByteArray header = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}";
+    const auto nestedRow = [](int depth, const QByteArray &cells, const QByteArray &definition) -> QByteArray {
+        return "\\pard\\intbl\\itap" + QByteArray::number(depth) + ' ' + cells + "{\\*\\nesttableprops\\trowd" + definition
+               + "\\nestrow}{\\nonesttables\\par}\r\n";
+    };
+    const QByteArray black = "\\brdrs\\brdrw10\\brdrcf1 ";
+    QTest::newRow("two levels, bordered")
+        << header + "\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\par\r\n"
+               + nestedRow(2, "n1\\nestcell n2\\nestcell", "\\clbrdrb" + black + "\\cellx1000\\clbrdrb" + black + "\\cellx2500")
+               + nestedRow(2, "n3\\nestcell n4\\nestcell", "\\cellx1000\\cellx2500") + "\\pard\\intbl\\cell b\\cell\\row\\pard after\\par}"
+        << QString() << QStringList{u"[a¶[n1 | n2 // n3 | n4]¶ | b]"_s};
+    QTest::newRow("three levels, opening their cells")
+        << header + "\\trowd\\cellx6000\r\n" + nestedRow(3, "x\\nestcell y\\nestcell", "\\cellx1000\\cellx2000")
+               + nestedRow(2, "\\nestcell z\\nestcell", "\\cellx3000\\cellx5000") + "\\pard\\intbl\\cell\\row\\pard\\par}"
+        << QString() << QStringList{u"[[[x | y]¶ | z]¶]"_s};
+    QTest::newRow("an empty paragraph before, a heading row, in a merged cell")
+        << header + "\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\pard\\intbl\\par\r\n"
+               + nestedRow(2, "head\\nestcell", "\\cellx2000") + nestedRow(2, "e\\nestcell f\\nestcell", "\\cellx1000\\cellx2000")
+               + "\\pard\\intbl\\cell\\pard\\intbl\\cell\\row\r\n\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard\\par}"
+        << QString() << QStringList{u"[¶[head{2} // e | f]¶{2} // c | d]"_s};
+    QByteArray deep = header + "\\trowd\\cellx9000";
+    for (int depth = 2; depth <= kMaxTableDepth + 2; ++depth)
+        deep += "\\pard\\intbl\\itap" + QByteArray::number(depth) + " d" + QByteArray::number(depth) + "\\nestcell ";
+    QString deepTables = u"["_s;
+    for (int depth = 2; depth <= kMaxTableDepth; ++depth)
+        deepTables += u"[d%1 | "_s.arg(depth);
+    deepTables += u"d%1¶d%2"_s.arg(kMaxTableDepth + 1).arg(kMaxTableDepth + 2) + u"]¶"_s.repeated(kMaxTableDepth - 1) + u']';
+    QTest::newRow("as deep as tables go") << deep + "\\pard\\intbl\\cell\\row\\pard\\par}" << QString() << QStringList{deepTables};
+    QTest::newRow("pasted from a web page")
+        << QByteArray() << u"<table><tr><td>a<table><tr><td>x</td><td>y</td></tr></table></td><td>b</td></tr></table>"_s
+        << QStringList{u"[a¶[x | y]¶ | b]"_s};
+}
+
+void tst_RtfWriter::nestedTablesWrittenBack()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, html);
+    QFETCH(QStringList, tables);
+
+    auto document = newDocument();
+    if (rtf.isEmpty())
+        document->setHtml(html);
+    else
+        QVERIFY(readRtf(rtf, document.get()));
+    QCOMPARE(test::tableStructure(*document), tables);
+    const QByteArray written = writeRtf(*document);
+    for (const char *word : {"\\nestcell", "\\itap2", "{\\*\\nesttableprops\\trowd", "\\nestrow}{\\nonesttables\\par}"})
+        QVERIFY2(written.contains(word), word);
+    auto copy = newDocument();
+    QVERIFY(readRtf(written, copy.get()));
+    QCOMPARE(test::tableStructure(*copy), tables);
+    QCOMPARE(writeRtf(*copy), written);
+}
+
 // Cells keep their text through a save, whatever their row says of them:
 // cells read before their row's definition or without one, and a cell
 // marked as one the row does not have.
@@ -1792,6 +1996,11 @@ void tst_RtfWriter::plainTextTables_data()
     QTest::newRow("between paragraphs") << "{\\rtf1 Avant\\par " + row + merged + "\\pard Apr\\'e8s\\par}"
                                         << u"Avant\nA1\tB1 suite\tC1\nA2 et B2\t\tC2\nAprès"_s;
     QTest::newRow("opening the letter") << "{\\rtf1 " + row + "\\pard fin}" << u"A1\tB1 suite\tC1\nfin"_s;
+    QTest::newRow("nested table")
+        << QByteArray("{\\rtf1 \\trowd\\cellx3000\\cellx6000\\pard\\intbl Taille\\par\\pard\\intbl\\itap2 cm\\nestcell 180\\nestcell"
+                      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\\pard\\intbl\\itap2 kg\\nestcell 70\\nestcell"
+                      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}\\pard\\intbl\\cell x\\cell\\row}")
+        << u"Taille cm 180 kg 70 \tx\n"_s;
     QTest::newRow("line break in a cell") << QByteArray("{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl 12 rue\\line Paris\\cell x\\cell\\row}")
                                           << u"12 rue Paris\tx\n"_s;
 }

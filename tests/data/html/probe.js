@@ -1,7 +1,7 @@
 // Gathers what Chromium computed: for each list item and paragraph, its
 // label (from its list's start and its place, in the list style it draws),
-// level and place; for each run of text, its font and background; for each
-// cell, its borders; for each picture, what it decoded; for each word, where
+// level, place and background; for each run of text, its font and background;
+// for each cell, its borders and background, and the tables inside cells; for each picture, what it decoded; for each word, where
 // it stands and how it shows, whatever element shows it; the links' targets.
 // The report goes in a <pre>.
 function counterText(n, type) {
@@ -22,7 +22,7 @@ for (const block of document.querySelectorAll('p, li')) {
   const style = getComputedStyle(block);
   const entry = { tag: block.tagName.toLowerCase(), left: Math.round(block.getBoundingClientRect().left - body),
                   marginTop: style.marginTop, marginBottom: style.marginBottom, lineHeight: style.lineHeight,
-                  fontSize: style.fontSize, level: 0 };
+                  fontSize: style.fontSize, background: style.backgroundColor, level: 0 };
   for (let up = block.parentElement; up; up = up.parentElement) if (up.tagName == 'LI') ++entry.level;
   if (block.tagName == 'LI') {
     const type = style.listStyleType;
@@ -41,14 +41,16 @@ for (const block of document.querySelectorAll('p, li')) {
 for (const span of document.querySelectorAll('span')) {
   const style = getComputedStyle(span);
   report.runs[span.textContent.trim()] = { fontFamily: style.fontFamily, fontSize: style.fontSize, verticalAlign: style.verticalAlign,
-                                           backgroundImage: style.backgroundImage };
+                                           backgroundImage: style.backgroundImage, background: style.backgroundColor };
 }
 report.links = Array.from(document.querySelectorAll('a'), (a) => a.href);
 for (const cell of document.querySelectorAll('td')) {
   const style = getComputedStyle(cell);
   report.cells[cell.textContent.trim()] = { top: style.borderTopWidth + ' ' + style.borderTopStyle + ' ' + style.borderTopColor,
-                                            left: style.borderLeftWidth + ' ' + style.borderLeftStyle + ' ' + style.borderLeftColor };
+                                            left: style.borderLeftWidth + ' ' + style.borderLeftStyle + ' ' + style.borderLeftColor,
+                                            background: style.backgroundColor };
 }
+report.nestedTables = document.querySelectorAll('td table').length;
 // Each picture with the colour of its middle pixel, as the browser decoded it.
 for (const image of document.querySelectorAll('img')) {
   const canvas = document.createElement('canvas');
