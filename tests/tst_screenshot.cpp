@@ -257,7 +257,7 @@ static int runChild(int argc, char *argv[])
     editor->setFocus();
     editor->moveCursor(QTextCursor::Start);
     settle(300);
-    ok = grabScreen(area, output.filePath(names[6])) && ok;
+    ok = grabScreen(area, output.filePath(names[7])) && ok;
 
     // A message box over the window.
     QTimer::singleShot(400, &app, [&] {
