@@ -122,6 +122,11 @@ static QString withKnownDifferences(const QString &file, QString expected)
     // text, in an object (its object character is left out of the comparison).
     if (file == u"word2003-lists-table.rtf")
         expected.replace(u"a bit of hidden text"_s, u"a bit of  text"_s);
+    // A footnote's mark travels with the footnote, in its object.
+    if (file == u"word2003-lists-table.rtf")
+        expected.replace(u"a 1footnote"_s, u"a footnote"_s);
+    if (file == u"word2010-lists-table-fields.rtf")
+        expected.replace(u"appears here1"_s, u"appears here"_s);
     return expected;
 }
 
@@ -595,10 +600,10 @@ void tst_RtfReader::text_data()
     QTest::newRow("hidden text") << rtfDocument("a{\\v hidden}b") << QStringList{ u"a\uFFFCb"_s };
     QTest::newRow("skipped destinations")
         << rtfDocument("{\\info{\\title T}}{\\*\\generator G;}{\\header H}{\\footer F}{\\stylesheet{\\s1 S;}}"
-                       "{\\*\\unknown U{\\b nested}}{\\*\\bkmkstart B}{\\footnote N}x")
+                       "{\\*\\unknown U{\\b nested}}{\\*\\bkmkstart B}x")
         << QStringList{ u"x"_s };
     QTest::newRow("unknown words, their text kept") << rtfDocument("{\\madeupword x}\\madeup2 y") << QStringList{ u"xy"_s };
-    QTest::newRow("footnote mark") << rtfDocument("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}") << QStringList{ u"a1"_s };
+    QTest::newRow("footnote mark") << rtfDocument("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}") << QStringList{ u"a\uFFFC"_s };
     QTest::newRow("field result") << rtfDocument("{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}") << QStringList{ u"3"_s };
     QTest::newRow("label is no text") << rtfDocument("{\\pntext\\f0 1.\\tab}x") << QStringList{ u"x"_s };
     QTest::newRow("breaks and NUL escaped") << rtfDocument("a\\'0d\\'0a\\'00b\\u10?c\\u8233?d\\u-560?e") << QStringList{ u"abcde"_s };
