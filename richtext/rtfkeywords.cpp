@@ -236,8 +236,10 @@ const Keyword kKeywords[] = {
     // Groups the document model has no place for, carried as they came:
     // inline where they stand, or with the document (textmodel.h).
     carry("footnote", CarriedGroupKind::Footnote),
-    carry("shp", CarriedGroupKind::TextBox), // or a picture, read through
-    carry("do", CarriedGroupKind::Other),
+    // A shape or drawing object is a text box when it holds text; a shape
+    // that only holds a picture is read through, as pictures are.
+    carry("shp", CarriedGroupKind::TextBox),
+    carry("do", CarriedGroupKind::TextBox),
     command("ftnalt", Endnote),
     // The parts of a carried shape: the instructions hold the text box's
     // text; the result repeats it for older readers.
