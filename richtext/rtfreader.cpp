@@ -134,6 +134,7 @@ private:
     // what the document keeps of its own
     QByteArray m_documentGroups;
     bool m_sectionEnded = false;  // later sections' properties are not kept
+    qsizetype m_pictureShapeEnd = 0; // the end of the last shape read through
     bool m_carried = false;
     QList<QByteArray> m_listGroups;
     QList<QByteArray> m_overrideGroups;
@@ -851,6 +852,10 @@ void Reader::carry(const Keyword &row)
     GroupState &s = state();
     auto kind = CarriedGroupKind(row.value);
     if (kind == CarriedGroupKind::TextBox) {
+        // Shapes inside a picture's shape are read through with it, unscanned:
+        // scanning each of them again would cost as much as their depth.
+        if (m_tokenizer.position() < m_pictureShapeEnd)
+            return;
         bool picture = false;
         if (!shapeHoldsText(&picture)) {
             if (picture)
@@ -963,6 +968,8 @@ bool Reader::shapeHoldsText(bool *picture)
                 *picture = true;
         }
     }
+    if (!text)
+        m_pictureShapeEnd = scan.position();
     return text;
 }
 
