@@ -987,7 +987,11 @@ void tst_Interop::sameAsOriginal_data()
         // It reads 80 blanks into the first paragraph and a few around the
         // first bullet's text, which the file does not hold.
         {u"googledocs-aspose-lists.rtf"_s, {u"text"_s}},
-        {u"word2010-lists-table-fields.rtf"_s, {// The document's default paragraph (\defpap) and
+        // It raises a footnote's number by the mark's own \super, where the
+        // original leaves that to the number's character style.
+        {u"word2003-lists-table.rtf"_s, {u"style:text-position@This para has a"_s}},
+        {u"word2010-lists-table-fields.rtf"_s, {u"style:text-position@Footnote appears here"_s,
+                                               // The document's default paragraph (\defpap) and
                                                // the styles are not read: paragraphs that take
                                                // their line spacing from them alone lose it.
                                                u"fo:line-height"_s,
@@ -1003,7 +1007,7 @@ void tst_Interop::sameAsOriginal_data()
         // automatic, its table style pads the cells more than \trgaph says.
         {u"libreoffice64-simple.rtf"_s, {u"fo:color"_s}},
         {u"openoffice34-german-lists.rtf"_s, {u"fo:color"_s}},
-        {u"word-german-menu-tables.rtf"_s, {u"fo:padding-left"_s, u"fo:padding-right"_s}},
+        {u"word-german-menu-tables.rtf"_s, {u"cell fo:padding-left"_s, u"cell fo:padding-right"_s}},
     };
     for (const Case &c : std::as_const(m_cases))
         QTest::newRow(qPrintable(c.name)) << c.name << known.value(c.name);
