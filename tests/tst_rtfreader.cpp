@@ -1505,6 +1505,12 @@ void tst_RtfReader::hostile_data()
     QTest::newRow("closing braces alone") << "{\\rtf1 a" + repeated("}{", 100000) << u"a"_s;
     QTest::newRow("table and lists mixed")
         << "{\\rtf1 " + repeated("\\pard\\intbl{\\listtext 1.}\\ls1 a\\cell\\nestcell\\row\\pard\\ls1{\\listtext 2.} b\\par\\page\\nestrow\\sect ", 10000) + "}" << u"b"_s;
+    QTest::newRow("footnote over the carried size")
+        << "{\\rtf1 a{\\footnote " + repeated("note ", 17 * 1024 * 1024 / 5) + "}b}" << u"ab"_s;
+    QTest::newRow("100 000 footnotes") << "{\\rtf1 " + repeated("a\\chftn{\\footnote n}", 100000) + "b}" << u"a\uFFFCb"_s;
+    QTest::newRow("shapes in a picture's shape, 290 deep")
+        << "{\\rtf1 a" + repeated("{\\shp{\\shprslt ", 145) + "{\\pict\\wmetafile8 " + repeated("0", 4 * 1024 * 1024) + "}"
+               + repeated("}}", 145) + "b}" << u"a\uFFFCb"_s;
     QTest::newRow("50 MB in one group") << "{\\rtf1 {" + repeated("abcdefgh\\'e9 ", 50 * 1024 * 1024 / 13) + "}}" << u"abcdefgh"_s;
 }
 
