@@ -88,8 +88,10 @@ DocumentParts splitDocumentGroups(QByteArrayView groups)
             first = tokens.next();
         const bool header = first.type == rtf::Token::Type::Word && (first.text == "stylesheet"sv || first.text == "pgdsctbl"sv);
         if (first.type != rtf::Token::Type::GroupEnd) {
-            if (first.type == rtf::Token::Type::GroupStart)
-                tokens.skipGroup(), tokens.next(); // a group inside, before the first word
+            if (first.type == rtf::Token::Type::GroupStart) { // a group inside, before any word
+                tokens.skipGroup();
+                tokens.next();
+            }
             tokens.skipGroup();
             tokens.next(); // the closing brace
         }

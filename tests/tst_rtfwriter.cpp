@@ -1822,7 +1822,7 @@ void tst_RtfWriter::carriedNumbers_data()
 {
     QTest::addColumn<QByteArray>("rtf");
     QTest::addColumn<QByteArray>("entry"); // what the written tables hold for the carried number
-    QTest::addColumn<QByteArray>("body");  // what the body's own runs are written with
+    QTest::addColumn<QByteArray>("body");  // what the writer writes of the body's own
 
     const QByteArray tables = "{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f5\\fswiss\\fcharset0 Arial;}"
                               "{\\f7\\fnil\\fcharset238 Arial CE;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
