@@ -208,7 +208,9 @@ constexpr auto kPlainAscii = [] {
 // Most bytes one UTF-16 unit can take once escaped: "\u-32768?".
 constexpr qsizetype kMaxEscapedUnit = 9;
 
-enum class TextKind { Body, Name };
+// A name in a font of another code page (a carried font's) takes no 8-bit
+// escapes, which would be read in that code page: \u escapes only.
+enum class TextKind { Body, Name, UnicodeName };
 
 // Escapes text as 7-bit RTF. In a name (font table, list text) ';' ends the
 // destination, so it is written as a hex escape, and the layout characters
@@ -245,7 +247,7 @@ static char *escapeText(char *p, QStringView text, TextKind kind)
         if (c >= 0x20 && c < 0x7f) {
             if (c == u'\\' || c == u'{' || c == u'}') {
                 *p++ = '\\';
-            } else if (c == u';' && kind == TextKind::Name) {
+            } else if (c == u';' && kind != TextKind::Body) {
                 p = putChars(p, "\\'3b"sv);
                 continue;
             }
@@ -264,7 +266,7 @@ static char *escapeText(char *p, QStringView text, TextKind kind)
         } else if (c < 0x20) {
             continue;
         }
-        const int byte = c >= 0x80 ? cp1252Byte(c) : -1;
+        const int byte = c >= 0x80 && kind != TextKind::UnicodeName ? cp1252Byte(c) : -1;
         if (byte >= 0) {
             *p++ = '\\';
             *p++ = '\'';
@@ -870,7 +872,8 @@ QByteArray RtfWriter::write()
         if (font->codePage)
             out.put("\\cpg"sv, font->codePage);
         out.put(' ');
-        putEscaped(out, font->name, TextKind::Name);
+        const bool ownCodePage = (charset < 0 || charset == 0) && (font->codePage == 0 || font->codePage == 1252);
+        putEscaped(out, font->name, ownCodePage ? TextKind::Name : TextKind::UnicodeName);
         out.put(";}"sv);
     }
     out.put('}');
