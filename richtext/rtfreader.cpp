@@ -84,9 +84,10 @@ private:
     void endParagraph();
 
     // groups carried as they came
-    void carry(const Keyword &row);
+    void carry(const Keyword &row, const Token &token);
     void endCapture(const GroupState &closed, qsizetype end);
     qsizetype footnoteAfterMark(qsizetype mark);
+    bool onlyWordsBefore(qsizetype offset);
     bool shapeHoldsText(bool *picture);
     FileTables fileTables() const;
 
@@ -648,7 +649,7 @@ void Reader::command(const Keyword &row, const Token &token)
         beginDestination(Destination::FieldInstruction);
         break;
     case Command::CarryInline:
-        carry(row);
+        carry(row, token);
         break;
     case Command::CarryDocument:
         // Only the first section's headers and footers: the document has one.
@@ -847,10 +848,17 @@ void Reader::endDestination(const GroupState &closed, qsizetype end)
 // A group that the model has no place for is read for its text alone, and
 // its bytes are kept when it closes. A shape that only holds a picture is
 // read through, as pictures are.
-void Reader::carry(const Keyword &row)
+void Reader::carry(const Keyword &row, const Token &token)
 {
     GroupState &s = state();
     auto kind = CarriedGroupKind(row.value);
+    // Its group is carried whole: text before the word is the document's,
+    // and the group is then left as it was before groups were carried.
+    if (m_states.size() <= 1 || !onlyWordsBefore(token.offset)) {
+        if (kind != CarriedGroupKind::TextBox || row.name != "shp")
+            skipGroup();
+        return;
+    }
     if (kind == CarriedGroupKind::TextBox) {
         // Shapes inside a picture's shape are read through with it, unscanned:
         // scanning each of them again would cost as much as their depth.
@@ -862,10 +870,6 @@ void Reader::carry(const Keyword &row)
                 return;
             kind = CarriedGroupKind::Other;
         }
-    }
-    if (m_states.size() <= 1) { // the document itself: nothing to carry it in
-        skipGroup();
-        return;
     }
     m_carriedKind = kind;
     m_carriedStart = s.start;
@@ -927,11 +931,8 @@ qsizetype Reader::footnoteAfterMark(qsizetype mark)
         start = mark;
     } else if (token.type == Token::Type::GroupEnd && m_states.size() > 1) {
         // {\super\chftn}{\footnote ...}: the mark's group, when it holds only words
-        Tokenizer inside(m_tokenizer.input().first(m_tokenizer.position()), state().start + 1);
-        for (Token word = inside.next(); word.type != Token::Type::End; word = inside.next()) {
-            if (word.type != Token::Type::Word && word.type != Token::Type::Symbol && !blank(word))
-                return -1;
-        }
+        if (!onlyWordsBefore(mark))
+            return -1;
         start = state().start;
         token = scan.next();
         while (blank(token))
@@ -944,6 +945,21 @@ qsizetype Reader::footnoteAfterMark(qsizetype mark)
     if (token.type == Token::Type::Symbol && token.text == "*")
         token = scan.next();
     return token.type == Token::Type::Word && token.text == "footnote" ? start : -1;
+}
+
+// Whether the current group holds only control words before offset.
+bool Reader::onlyWordsBefore(qsizetype offset)
+{
+    Tokenizer inside(m_tokenizer.input().first(offset), state().start + 1);
+    for (Token token = inside.next(); token.type != Token::Type::End; token = inside.next()) {
+        const bool blank = token.type == Token::Type::Text
+            && std::all_of(token.text.cbegin(), token.text.cend(), [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+        if (token.type != Token::Type::Word && token.type != Token::Type::Symbol && !blank)
+            return false;
+        if (token.type == Token::Type::Word && token.text == "bin")
+            return false;
+    }
+    return true;
 }
 
 // Whether the shape whose group is being read holds text (a text box), and

@@ -1377,6 +1377,8 @@ void tst_RtfReader::carriedGroups_data()
     QTest::newRow("one inside another is part of it")
         << rtfDocument("a{\\footnote n{\\shp{\\*\\shpinst{\\shptxt t}}}m}b") << u"a\uFFFCb"_s
         << QStringList{u"2||nm"_s} << QByteArray("{\\footnote n{\\shp{\\*\\shpinst{\\shptxt t}}}m}");
+    QTest::newRow("a group with text before its word is not carried")
+        << rtfDocument("a{\\b x\\footnote n}{y\\shp{\\*\\shpinst{\\shptxt t}}}b") << u"axyb"_s << QStringList() << QByteArray();
     QTest::newRow("cut short by the end") << QByteArray("{\\rtf1 a\\chftn{\\footnote note") << u"a"_s
                                           << QStringList() << QByteArray();
     QTest::newRow("pictures, fields and labels inside are no text")
