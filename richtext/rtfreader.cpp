@@ -653,7 +653,7 @@ void Reader::command(const Keyword &row, const Token &token)
         break;
     case Command::CarryDocument:
         // Only the first section's headers and footers: the document has one.
-        if (!m_sectionEnded && m_states.size() > 1)
+        if (!m_sectionEnded && m_states.size() > 1 && onlyWordsBefore(token.offset))
             s.capture = Capture::Document;
         skipGroup();
         break;
@@ -954,7 +954,8 @@ bool Reader::onlyWordsBefore(qsizetype offset)
     for (Token token = inside.next(); token.type != Token::Type::End; token = inside.next()) {
         const bool blank = token.type == Token::Type::Text
             && std::all_of(token.text.cbegin(), token.text.cend(), [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
-        if (token.type != Token::Type::Word && token.type != Token::Type::Symbol && !blank)
+        const bool star = token.type == Token::Type::Symbol && token.text == "*";
+        if (token.type != Token::Type::Word && !star && !blank)
             return false;
         if (token.type == Token::Type::Word && token.text == "bin")
             return false;
