@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
@@ -410,6 +411,32 @@ void DocumentBuilder::insertPicture(const PictureState &pict, const QByteArray &
     placeContent();
     m_cursor.insertImage(image);
     m_paragraphHasContent = true;
+}
+
+void DocumentBuilder::insertCarried(const QByteArray &bytes, CarriedGroupKind kind, const QString &text,
+                                    const QString &mark, const CharState &chr, const GroupState &state)
+{
+    QTextCharFormat format = charFormat(chr);
+    format.setObjectType(CarriedGroupObject);
+    format.setProperty(CarriedGroup, bytes);
+    format.setProperty(CarriedKind, int(kind));
+    format.setProperty(CarriedText, text);
+    if (!mark.isEmpty())
+        format.setProperty(CarriedMark, mark);
+    flushRun();
+    m_level = tableLevel(state.para);
+    placeContent();
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    m_paragraphHasContent = true;
+}
+
+void DocumentBuilder::setDocumentGroups(const QByteArray &groups, const FileTables &tables)
+{
+    QTextFrameFormat format = m_document->rootFrame()->frameFormat();
+    if (!groups.isEmpty())
+        format.setProperty(DocumentGroups, groups);
+    format.setProperty(CarriedTables, QVariant::fromValue(tables));
+    m_document->rootFrame()->setFrameFormat(format);
 }
 
 void DocumentBuilder::endCell(GroupState &state, const QString &label)

@@ -4,6 +4,7 @@
 // Text comes in runs of one format, inserted a run at a time; paragraphs,
 // lists, tables and pictures are made as the reader meets their ends.
 
+#include "carriedgroups.h"
 #include "metafile.h"
 #include "rtfheader.h"
 #include "rtfstate.h"
@@ -47,6 +48,13 @@ public:
     // A picture; rawGroup is its whole {\pict ...} group, kept for the
     // pictures that Qt cannot read, or empty when it cannot be kept.
     void insertPicture(const PictureState &picture, const QByteArray &rawGroup, const GroupState &state);
+
+    // A group carried as it came (textmodel.h), in the format chr, where the
+    // text of state goes.
+    void insertCarried(const QByteArray &bytes, CarriedGroupKind kind, const QString &text, const QString &mark,
+                       const CharState &chr, const GroupState &state);
+    // What the document carries of its own, and the tables carried bytes refer to.
+    void setDocumentGroups(const QByteArray &groups, const FileTables &tables);
 
     // A hyperlink target; gives its index for CharState::link.
     int addLink(const QString &target);

@@ -22,6 +22,8 @@ struct FontEntry
     QString name;
     int codePage = 0; // 0: the document's
     QFont::StyleHint family = QFont::AnyStyle; // \froman, \fswiss, ...
+    int charset = -1;   // \fcharset as given, -1: none
+    int givenCodePage = 0; // \cpg as given, 0: none
 };
 
 class FontTable
@@ -32,6 +34,8 @@ public:
     bool pending() const { return m_pending; }
     size_t depth() const { return m_depth; }
     void setCodePage(int codePage, bool overrides);
+    void setCharset(int charset) { m_entry.charset = charset; }
+    void setGivenCodePage(int codePage) { m_entry.givenCodePage = codePage; }
     void setFamily(QFont::StyleHint family) { m_entry.family = family; }
     void appendName(QStringView text);
     void commit();
@@ -43,6 +47,8 @@ public:
     // The entry whose family a character of that font number is drawn in:
     // its own, else the default font's, else the table's first.
     FontEntry family(int number) const;
+    const QHash<int, FontEntry> &entries() const { return m_fonts; }
+    int defaultFont() const { return m_defaultFont; }
 
 private:
     QHash<int, FontEntry> m_fonts;
@@ -63,6 +69,7 @@ public:
     // The colour of an index; nothing for the automatic colour (0) and
     // indexes past the table.
     std::optional<QColor> colour(int index) const;
+    const std::vector<std::optional<QColor>> &entries() const { return m_colours; }
 
 private:
     std::vector<std::optional<QColor>> m_colours;

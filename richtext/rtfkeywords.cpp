@@ -203,6 +203,21 @@ constexpr Keyword skip(std::string_view name)
     return {name, nullptr, SkipDestination, Scope::Anywhere, 0, true};
 }
 
+constexpr Keyword carry(std::string_view name, CarriedGroupKind kind)
+{
+    return {name, nullptr, CarryInline, Scope::Body, int(kind), true};
+}
+
+constexpr Keyword document(std::string_view name)
+{
+    return {name, nullptr, CarryDocument, Scope::Body, 0, true};
+}
+
+constexpr Keyword page(std::string_view name)
+{
+    return {name, nullptr, PageProperty, Scope::Body, 0, false};
+}
+
 constexpr Keyword command(std::string_view name, Command what, Scope scope = Scope::Anywhere, int value = 0)
 {
     return {name, nullptr, what, scope, value, false};
@@ -259,17 +274,13 @@ const Keyword kKeywords[] = {
     {"listoverride", nullptr, OverrideEntry, Scope::Anywhere, 0, true},
 
     // Destinations that hold nothing of the text.
-    skip("info"), skip("stylesheet"), skip("header"), skip("headerl"), skip("headerr"), skip("headerf"),
-    skip("footer"), skip("footerl"), skip("footerr"), skip("footerf"), skip("footnote"),
-    skip("annotation"), skip("atnid"), skip("atnauthor"), skip("atndate"), skip("atnref"),
+    skip("info"), skip("annotation"), skip("atnid"), skip("atnauthor"), skip("atndate"), skip("atnref"),
     skip("nonshppict"), skip("nonesttables"), skip("xe"), skip("tc"), skip("txe"), skip("rxe"),
-    skip("bkmkstart"), skip("bkmkend"), skip("filetbl"), skip("revtbl"), skip("pgdsctbl"),
-    skip("ftnsep"), skip("ftnsepc"), skip("ftncn"), skip("aftnsep"), skip("aftnsepc"),
-    skip("aftncn"), skip("template"), skip("comment"), skip("generator"), skip("objdata"),
+    skip("bkmkstart"), skip("bkmkend"), skip("filetbl"), skip("revtbl"), skip("template"), skip("comment"), skip("generator"), skip("objdata"),
     skip("objclass"), skip("objname"), skip("themedata"), skip("colorschememapping"),
     skip("latentstyles"), skip("datastore"), skip("xmlnstbl"), skip("rsidtbl"),
     skip("upr"), skip("listname"), skip("levelnumbers"), skip("private"), skip("docvar"),
-    skip("fchars"), skip("lchars"), skip("pgp"), skip("mmathPr"), skip("shpinst"), skip("sp"),
+    skip("fchars"), skip("lchars"), skip("pgp"), skip("mmathPr"), skip("sp"),
     skip("userprops"), skip("wgrffmtfilter"), skip("pnseclvl"), skip("blipuid"),
     skip("expandedcolortbl"), skip("panose"), skip("falt"), skip("fname"),
     skip("listpicture"), skip("datafield"), skip("formfield"), skip("ffdeftext"),
@@ -279,13 +290,54 @@ const Keyword kKeywords[] = {
     {"shppict", nullptr, Transparent, Scope::Anywhere, 0, true},
     {"field", nullptr, Transparent, Scope::Anywhere, 0, true},
     {"fldrslt", nullptr, Transparent, Scope::Anywhere, 0, true},
-    {"shp", nullptr, Transparent, Scope::Anywhere, 0, true},
-    {"shprslt", nullptr, Transparent, Scope::Anywhere, 0, true},
+    {"shprslt", nullptr, ShapePart, Scope::Anywhere, int(Destination::Body), true},
     {"object", nullptr, Transparent, Scope::Anywhere, 0, true},
     {"result", nullptr, Transparent, Scope::Anywhere, 0, true},
     {"ud", nullptr, Transparent, Scope::Anywhere, 0, true},
     {"fldinst", nullptr, FieldInstruction, Scope::Body, 0, true},
     {"pict", nullptr, Picture, Scope::Anywhere, 0, true},
+
+    // Groups the document model has no place for, carried as they came:
+    // inline where they stand, or with the document (textmodel.h).
+    carry("footnote", CarriedGroupKind::Footnote),
+    // A shape or drawing object is a text box when it holds text; a shape
+    // that only holds a picture is read through, as pictures are.
+    carry("shp", CarriedGroupKind::TextBox),
+    carry("do", CarriedGroupKind::TextBox),
+    command("ftnalt", Endnote),
+    // The parts of a carried shape: the instructions hold the text box's
+    // text; the result repeats it for older readers.
+    {"shpinst", nullptr, ShapePart, Scope::Anywhere, int(Destination::Carried), true},
+    {"shptxt", nullptr, ShapePart, Scope::Anywhere, int(Destination::CarriedText), true},
+    {"dptxbxtext", nullptr, ShapePart, Scope::Anywhere, int(Destination::CarriedText), true},
+    document("stylesheet"), document("pgdsctbl"),
+    document("header"), document("headerl"), document("headerr"), document("headerf"),
+    document("footer"), document("footerl"), document("footerr"), document("footerf"),
+    document("ftnsep"), document("ftnsepc"), document("ftncn"),
+    document("aftnsep"), document("aftnsepc"), document("aftncn"),
+    // Page and section properties: the paper, its margins and columns, how
+    // notes and page numbers run.
+    page("paperw"), page("paperh"), page("psz"), page("margl"), page("margr"), page("margt"),
+    page("margb"), page("gutter"), page("rtlgutter"), page("margmirror"), page("facingp"),
+    page("landscape"), page("pgnstart"), page("titlepg"), page("headery"), page("footery"),
+    page("ftnbj"), page("ftntj"), page("ftnstart"), page("ftnrstpg"), page("ftnrestart"),
+    page("ftnrstcont"), page("ftnnar"), page("ftnnalc"), page("ftnnauc"), page("ftnnrlc"),
+    page("ftnnruc"), page("ftnnchi"), page("aenddoc"), page("aendnotes"), page("aftnbj"),
+    page("aftntj"), page("aftnstart"), page("aftnrestart"), page("aftnrstcont"), page("aftnnar"),
+    page("aftnnalc"), page("aftnnauc"), page("aftnnrlc"), page("aftnnruc"), page("fet"),
+    page("endnotes"), page("enddoc"),
+    page("sectd"), page("sbknone"), page("sbkcol"), page("sbkpage"), page("sbkeven"),
+    page("sbkodd"), page("cols"), page("colsx"), page("colno"), page("colsr"), page("colw"),
+    page("linebetcol"), page("linemod"), page("linex"), page("linestarts"), page("linerestart"),
+    page("lineppage"), page("linecont"), page("pgwsxn"), page("pghsxn"), page("marglsxn"),
+    page("margrsxn"), page("margtsxn"), page("margbsxn"), page("guttersxn"), page("margmirsxn"),
+    page("lndscpsxn"), page("pgnstarts"), page("pgncont"), page("pgnrestart"), page("pgnx"),
+    page("pgny"), page("pgndec"), page("pgnucrm"), page("pgnlcrm"), page("pgnucltr"),
+    page("pgnlcltr"), page("vertalt"), page("vertalb"), page("vertalc"), page("vertalj"),
+    page("endnhere"), page("ltrsect"), page("rtlsect"), page("sectlinegrid"), page("sectdefaultcl"),
+    page("sftnbj"), page("sftntj"), page("sftnstart"), page("sftnrstpg"), page("sftnrestart"),
+    page("sftnrstcont"), page("sftnnar"), page("sftnnalc"), page("sftnnauc"), page("sftnnrlc"),
+    page("sftnnruc"),
 
     // List labels and the older paragraph numbering.
     destination("pntext", Destination::ListLabel),

@@ -35,6 +35,8 @@ enum class Command : quint8 {
     OverrideEntry, ListNumber, ListId, ListLevel, List, LevelNumberFormat, LevelStartAt,
     // destinations
     SkipDestination, Open, Picture, Transparent, FieldInstruction,
+    // groups carried as they came, and the words kept with them
+    CarryInline, CarryDocument, ShapePart, Endnote, PageProperty,
     // characters
     Plain, Unicode, Character, Tab, Line, FootnoteMark,
     // paragraphs

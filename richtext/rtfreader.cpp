@@ -1,5 +1,6 @@
 #include "rtfreader.h"
 
+#include "carriedgroups.h"
 #include "rtfbuilder.h"
 #include "rtfcodepages.h"
 #include "rtfheader.h"
@@ -88,6 +89,14 @@ private:
     void endField();
     void endParagraph();
 
+    // groups carried as they came
+    void carry(const Keyword &row, const Token &token);
+    void endCapture(const GroupState &closed, qsizetype end);
+    qsizetype footnoteAfterMark(qsizetype mark);
+    bool onlyWordsBefore(qsizetype offset);
+    bool shapeHoldsText(bool *picture);
+    FileTables fileTables() const;
+
     Tokenizer m_tokenizer;
     std::vector<GroupState> m_states;
     bool m_done = false;
@@ -117,6 +126,26 @@ private:
     QString m_label;               // \pntext, \listtext
     QString m_fieldInstruction;
     int m_footnotes = 0;
+    int m_endnotes = 0;
+
+    // the carried group being read (they do not nest: one inside another is
+    // part of its bytes), and the footnote mark that its bytes start with
+    CarriedGroupKind m_carriedKind = CarriedGroupKind::Other;
+    qsizetype m_carriedStart = 0;
+    CharState m_carriedFormat;
+    QString m_carriedText;
+    QString m_carriedMark;
+    bool m_markPending = false;
+    qsizetype m_markStart = 0;    // the mark's \chftn, or its group's '{'
+    qsizetype m_markFootnote = 0; // the '{' of the footnote that follows it
+    CharState m_markFormat;
+    // what the document keeps of its own
+    QByteArray m_documentGroups;
+    bool m_sectionEnded = false;  // later sections' properties are not kept
+    qsizetype m_pictureShapeEnd = 0; // the end of the last shape read through
+    bool m_carried = false;
+    QList<QByteArray> m_listGroups;
+    QList<QByteArray> m_overrideGroups;
 
     DocumentBuilder m_builder;
 };
@@ -157,6 +186,8 @@ void Reader::read()
         closeGroup(false);
     flushBytes();
     m_builder.end(m_states.empty() ? nullptr : &m_states.back(), m_label);
+    if (m_carried || !m_documentGroups.isEmpty())
+        m_builder.setDocumentGroups(m_documentGroups, fileTables());
     m_states.clear();
 }
 
@@ -172,6 +203,8 @@ void Reader::openGroup()
     }
     GroupState next = m_states.empty() ? GroupState() : state();
     next.opensDestination = false;
+    next.capture = Capture::None;
+    next.start = m_tokenizer.position() - 1;
     m_states.push_back(next);
 }
 
@@ -195,6 +228,8 @@ void Reader::closeGroup(bool byBrace)
     m_states.pop_back();
     if (closed.opensDestination)
         endDestination(closed, m_tokenizer.position());
+    if (closed.capture != Capture::None)
+        endCapture(closed, m_tokenizer.position());
 }
 
 // The rest of the current group is skipped; its closing brace is read next.
@@ -423,6 +458,10 @@ void Reader::appendText(QStringView text)
     case Destination::FieldInstruction:
         m_fieldInstruction.append(text);
         break;
+    case Destination::CarriedText:
+        if (!state().chr.hidden && m_carriedText.size() < kMaxCarriedText)
+            m_carriedText.append(text);
+        break;
     default:
         break;
     }
@@ -536,10 +575,13 @@ void Reader::command(const Keyword &row, const Token &token)
         break;
     case Command::FontCharset:
         m_fonts.setCodePage(codePageOfCharset(parameter), false);
+        m_fonts.setCharset(parameter);
         break;
     case Command::FontCodePage:
-        if (parameter > 0 && parameter < 100000)
+        if (parameter > 0 && parameter < 100000) {
             m_fonts.setCodePage(parameter, true);
+            m_fonts.setGivenCodePage(parameter);
+        }
         break;
     case Command::FontFamily:
         m_fonts.setFamily(QFont::StyleHint(row.value));
@@ -548,8 +590,11 @@ void Reader::command(const Keyword &row, const Token &token)
         m_colours.setComponent(row.value, parameter);
         break;
     case Command::List:
-        if (destination == Destination::ListTable)
+        if (destination == Destination::ListTable) {
             m_lists.beginList();
+            if (m_states.size() > 1)
+                s.capture = Capture::List;
+        }
         break;
     case Command::ListLevel:
         if (destination == Destination::ListTable)
@@ -571,6 +616,8 @@ void Reader::command(const Keyword &row, const Token &token)
         break;
     case Command::OverrideEntry:
         m_lists.beginOverride();
+        if (destination == Destination::ListOverrideTable && m_states.size() > 1)
+            s.capture = Capture::Override;
         break;
     case Command::ListNumber:
         if (destination == Destination::ListOverrideTable)
@@ -608,6 +655,46 @@ void Reader::command(const Keyword &row, const Token &token)
         m_fieldInstruction.clear();
         beginDestination(Destination::FieldInstruction);
         break;
+    case Command::CarryInline:
+        carry(row, token);
+        break;
+    case Command::CarryDocument:
+        // Only the first section's headers and footers: the document has one.
+        if (!m_sectionEnded && m_states.size() > 1 && onlyWordsBefore(token.offset))
+            s.capture = Capture::Document;
+        skipGroup();
+        break;
+    case Command::ShapePart: {
+        const bool inCarried = destination == Destination::Carried || destination == Destination::CarriedText;
+        const auto part = Destination(row.value);
+        if (part == Destination::Body) {
+            if (inCarried)
+                skipGroup(); // a carried shape's result repeats its text
+        } else if (!inCarried) {
+            skipGroup();
+        } else if (part == Destination::CarriedText) {
+            beginDestination(Destination::CarriedText);
+        }
+        break;
+    }
+    case Command::Endnote:
+        if ((destination == Destination::Carried || destination == Destination::CarriedText)
+            && m_carriedKind == CarriedGroupKind::Footnote) {
+            m_carriedKind = CarriedGroupKind::Endnote;
+            if (!m_carriedMark.isEmpty()) {
+                --m_footnotes;
+                m_carriedMark = QString::number(++m_endnotes);
+            }
+        }
+        break;
+    case Command::PageProperty:
+        if (!m_sectionEnded) {
+            QByteArrayView word = m_tokenizer.input().sliced(token.offset, m_tokenizer.position() - token.offset);
+            if (word.endsWith(' '))
+                word.chop(1);
+            m_documentGroups.append(word);
+        }
+        break;
 
     case Command::Plain: {
         const int link = s.chr.link;
@@ -631,8 +718,16 @@ void Reader::command(const Keyword &row, const Token &token)
         appendText(u"\u2028");
         break;
     case Command::FootnoteMark:
-        if (destination == Destination::Body)
+        if (destination != Destination::Body)
+            break;
+        // A mark that a footnote follows is carried with it.
+        if (const qsizetype start = footnoteAfterMark(token.offset); start >= 0) {
+            m_markPending = true;
+            m_markStart = start;
+            m_markFormat = s.chr;
+        } else {
             appendText(QString::number(++m_footnotes));
+        }
         break;
 
     case Command::Pard:
@@ -642,11 +737,18 @@ void Reader::command(const Keyword &row, const Token &token)
         if (destination == Destination::Body) {
             m_builder.finishParagraph(s, m_label);
             m_label.clear();
+        } else if (destination == Destination::CarriedText) {
+            appendText(u"\n");
         }
         break;
     case Command::Section:
-        if (destination == Destination::Body && m_builder.endSection(s, m_label))
-            m_label.clear();
+        if (destination == Destination::Body) {
+            m_sectionEnded = true;
+            if (m_builder.endSection(s, m_label))
+                m_label.clear();
+        } else if (destination == Destination::CarriedText) {
+            appendText(u"\n");
+        }
         break;
     case Command::Page:
         if (destination == Destination::Body && m_builder.pageBreak(s, m_label))
@@ -664,12 +766,16 @@ void Reader::command(const Keyword &row, const Token &token)
         if (destination == Destination::Body) {
             m_builder.endCell(s, m_label);
             m_label.clear();
+        } else if (destination == Destination::CarriedText) {
+            appendText(u"\t");
         }
         break;
     case Command::Row:
         if (destination == Destination::Body) {
             m_builder.endRow(s, m_label);
             m_label.clear();
+        } else if (destination == Destination::CarriedText) {
+            appendText(u"\n");
         }
         break;
     case Command::NestedCell:
@@ -736,6 +842,169 @@ void Reader::endDestination(const GroupState &closed, qsizetype end)
     default:
         break;
     }
+}
+
+// A group that the model has no place for is read for its text alone, and
+// its bytes are kept when it closes. A shape that only holds a picture is
+// read through, as pictures are.
+void Reader::carry(const Keyword &row, const Token &token)
+{
+    GroupState &s = state();
+    auto kind = CarriedGroupKind(row.value);
+    // Its group is carried whole: text before the word is the document's,
+    // and the group is then left as it was before groups were carried.
+    if (m_states.size() <= 1 || !onlyWordsBefore(token.offset)) {
+        if (kind != CarriedGroupKind::TextBox || row.name != "shp")
+            skipGroup();
+        return;
+    }
+    if (kind == CarriedGroupKind::TextBox) {
+        // Shapes inside a picture's shape are read through with it, unscanned:
+        // scanning each of them again would cost as much as their depth.
+        if (m_tokenizer.position() < m_pictureShapeEnd)
+            return;
+        bool picture = false;
+        if (!shapeHoldsText(&picture)) {
+            if (picture)
+                return;
+            kind = CarriedGroupKind::Other;
+        }
+    }
+    m_carriedKind = kind;
+    m_carriedStart = s.start;
+    m_carriedFormat = s.chr;
+    m_carriedText.clear();
+    m_carriedMark.clear();
+    if (kind == CarriedGroupKind::Footnote && m_markPending && m_markFootnote == s.start) {
+        m_carriedStart = m_markStart;
+        m_carriedFormat = m_markFormat;
+        m_carriedMark = QString::number(++m_footnotes);
+    }
+    m_markPending = false;
+    s.capture = Capture::Inline;
+    beginDestination(kind == CarriedGroupKind::Footnote ? Destination::CarriedText : Destination::Carried);
+}
+
+void Reader::endCapture(const GroupState &closed, qsizetype end)
+{
+    const qsizetype start = closed.capture == Capture::Inline ? m_carriedStart : closed.start;
+    // A group cut short by the end of the input is not kept: written back,
+    // it would unbalance the braces.
+    if (!m_closedByBrace || start < 0 || end - start > kMaxCarriedGroup)
+        return;
+    QByteArray bytes = m_tokenizer.input().sliced(start, end - start).toByteArray();
+    switch (closed.capture) {
+    case Capture::Inline:
+        m_carried = true;
+        m_builder.insertCarried(bytes, m_carriedKind, m_carriedText.trimmed(), m_carriedMark, m_carriedFormat, state());
+        break;
+    case Capture::Document:
+        m_documentGroups.append(bytes);
+        break;
+    case Capture::List:
+        m_listGroups.append(bytes);
+        break;
+    case Capture::Override:
+        m_overrideGroups.append(bytes);
+        break;
+    case Capture::None:
+        break;
+    }
+}
+
+// Where the bytes of a footnote start when its mark is the one just read and
+// the footnote's group comes next: at the mark, or at the group that holds
+// the mark and nothing else. -1 when no footnote follows.
+qsizetype Reader::footnoteAfterMark(qsizetype mark)
+{
+    const auto blank = [](const Token &token) {
+        return token.type == Token::Type::Text
+            && std::all_of(token.text.cbegin(), token.text.cend(), [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+    };
+    Tokenizer scan = m_tokenizer;
+    Token token = scan.next();
+    while (blank(token))
+        token = scan.next();
+    qsizetype start = -1;
+    if (token.type == Token::Type::GroupStart) {
+        start = mark;
+    } else if (token.type == Token::Type::GroupEnd && m_states.size() > 1) {
+        // {\super\chftn}{\footnote ...}: the mark's group, when it holds only words
+        if (!onlyWordsBefore(mark))
+            return -1;
+        start = state().start;
+        token = scan.next();
+        while (blank(token))
+            token = scan.next();
+    }
+    if (start < 0 || token.type != Token::Type::GroupStart)
+        return -1;
+    m_markFootnote = token.offset;
+    token = scan.next();
+    if (token.type == Token::Type::Symbol && token.text == "*")
+        token = scan.next();
+    return token.type == Token::Type::Word && token.text == "footnote" ? start : -1;
+}
+
+// Whether the current group holds only control words before offset.
+bool Reader::onlyWordsBefore(qsizetype offset)
+{
+    Tokenizer inside(m_tokenizer.input().first(offset), state().start + 1);
+    for (Token token = inside.next(); token.type != Token::Type::End; token = inside.next()) {
+        const bool blank = token.type == Token::Type::Text
+            && std::all_of(token.text.cbegin(), token.text.cend(), [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+        const bool star = token.type == Token::Type::Symbol && token.text == "*";
+        if (token.type != Token::Type::Word && !star && !blank)
+            return false;
+        if (token.type == Token::Type::Word && token.text == "bin")
+            return false;
+    }
+    return true;
+}
+
+// Whether the shape whose group is being read holds text (a text box), and
+// whether it holds a picture.
+bool Reader::shapeHoldsText(bool *picture)
+{
+    Tokenizer scan = m_tokenizer;
+    bool text = false;
+    int depth = 0;
+    for (Token token = scan.next(); token.type != Token::Type::End; token = scan.next()) {
+        if (token.type == Token::Type::GroupStart) {
+            ++depth;
+        } else if (token.type == Token::Type::GroupEnd) {
+            if (--depth < 0)
+                break;
+        } else if (token.type == Token::Type::Word) {
+            if (token.text == "bin")
+                scan.binary(std::max(token.parameter, 0));
+            else if (token.text == "shptxt" || token.text == "dptxbxtext")
+                text = true;
+            else if (token.text == "pict")
+                *picture = true;
+        }
+    }
+    if (!text)
+        m_pictureShapeEnd = scan.position();
+    return text;
+}
+
+FileTables Reader::fileTables() const
+{
+    FileTables tables;
+    for (auto it = m_fonts.entries().cbegin(); it != m_fonts.entries().cend(); ++it) {
+        const FontEntry &entry = it.value();
+        CarriedFont font{entry.name, entry.family, entry.charset, entry.givenCodePage};
+        // A font without a character set is read in the file's code page.
+        if (!font.codePage && font.charset < 0 && m_ansiCodePage != 1252)
+            font.codePage = m_ansiCodePage;
+        tables.fonts.insert(it.key(), font);
+    }
+    tables.defaultFont = m_fonts.defaultFont();
+    tables.colours = QList<std::optional<QColor>>(m_colours.entries().cbegin(), m_colours.entries().cend());
+    tables.lists = m_listGroups;
+    tables.overrides = m_overrideGroups;
+    return tables;
 }
 
 // A HYPERLINK field makes the text after it, in its group, a link.

@@ -38,6 +38,11 @@ inline constexpr qreal kMaxImageSide = 20000;  // pixels
 inline constexpr int kDefaultHalfPoints = 24;
 inline constexpr qsizetype kMaxRunLength = 65536;
 inline constexpr int kMaxLength = 1000000;     // twips, for indents and spacing
+// A group carried as it came (a footnote, a header, a list definition) is
+// kept up to this size; beyond, it is dropped as groups were before they
+// were carried. A letter's header with its logo stays far below.
+inline constexpr qsizetype kMaxCarriedGroup = 16 * 1024 * 1024;
+inline constexpr qsizetype kMaxCarriedText = 65536; // characters of a carried group's text
 
 enum class Destination : quint8 {
     Body,          // document text; skipped destinations are jumped over
@@ -53,6 +58,8 @@ enum class Destination : quint8 {
     Picture,
     FieldInstruction,
     NestedRowProperties, // {\*\nesttableprops}: a nested table row's definition
+    Carried,       // a group carried as it came: its text is not the document's
+    CarriedText,   // the part of a carried group whose text it holds
 };
 
 // Shading as read (\clcbpat, \chcfpat, \shading, \bgdkhoriz...): colour
@@ -66,6 +73,9 @@ struct ShadingState
     bool given() const { return pattern || background || amount || kind; }
     friend bool operator==(const ShadingState &, const ShadingState &) = default;
 };
+
+// What becomes of a group's bytes when it closes.
+enum class Capture : quint8 { None, Inline, Document, List, Override };
 
 struct CharState
 {
@@ -150,6 +160,8 @@ struct GroupState
     ParaState para;
     Destination destination = Destination::Body;
     bool opensDestination = false; // this group started `destination`
+    Capture capture = Capture::None;
+    qsizetype start = 0;           // offset of the group's '{'
     int unicodeSkip = 1;           // \uc
 };
 

@@ -1,5 +1,6 @@
 #include "rtfwriter.h"
 
+#include "carriedgroups.h"
 #include "picturedata.h"
 #include "rtfvocabulary.h"
 #include "textmodel.h"
@@ -11,6 +12,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextOption>
+#include <QSet>
 #include <QTextTable>
 
 #include <algorithm>
@@ -31,7 +33,8 @@ namespace fusato {
 namespace {
 
 // Document and tables
-constexpr auto kDocumentStart = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"sv;
+constexpr auto kDocumentStart = "{\\rtf1\\ansi\\ansicpg1252\\deff"sv;
+constexpr auto kUnicodeSkip = "\\uc1"sv;
 // Spaces stay spaces: without Word's "do not balance single- and double-byte
 // characters", LibreOffice turns runs of blanks into narrow spaces.
 constexpr auto kDocumentSettings = "\\dntblnsbdb"sv;
@@ -75,6 +78,8 @@ constexpr int kListLevels = 9;
 
 constexpr qreal kPointsPerPixel = 72.0 / 96.0;
 constexpr int kDefaultHalfPoints = 24;
+// Colours that carried bytes use keep their places up to this one.
+constexpr int kMaxCarriedColours = 4096;
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -208,7 +213,9 @@ constexpr auto kPlainAscii = [] {
 // Most bytes one UTF-16 unit can take once escaped: "\u-32768?".
 constexpr qsizetype kMaxEscapedUnit = 9;
 
-enum class TextKind { Body, Name };
+// A name in a font of another code page (a carried font's) takes no 8-bit
+// escapes, which would be read in that code page: \u escapes only.
+enum class TextKind { Body, Name, UnicodeName };
 
 // Escapes text as 7-bit RTF. In a name (font table, list text) ';' ends the
 // destination, so it is written as a hex escape, and the layout characters
@@ -245,7 +252,7 @@ static char *escapeText(char *p, QStringView text, TextKind kind)
         if (c >= 0x20 && c < 0x7f) {
             if (c == u'\\' || c == u'{' || c == u'}') {
                 *p++ = '\\';
-            } else if (c == u';' && kind == TextKind::Name) {
+            } else if (c == u';' && kind != TextKind::Body) {
                 p = putChars(p, "\\'3b"sv);
                 continue;
             }
@@ -264,7 +271,7 @@ static char *escapeText(char *p, QStringView text, TextKind kind)
         } else if (c < 0x20) {
             continue;
         }
-        const int byte = c >= 0x80 ? cp1252Byte(c) : -1;
+        const int byte = c >= 0x80 && kind != TextKind::UnicodeName ? cp1252Byte(c) : -1;
         if (byte >= 0) {
             *p++ = '\\';
             *p++ = '\'';
@@ -444,6 +451,10 @@ private:
         QString name;
         bool symbol;
         QFont::StyleHint family;
+        int number = 0;   // \fN
+        int charset = -1; // a carried font's own \fcharset, -1: the writer's (0, or 2 for symbols)
+        int codePage = 0; // a carried font's \cpg
+        bool carried = false;
     };
     struct RunFormat
     {
@@ -452,11 +463,13 @@ private:
         int link = 0; // index in m_links + 1, 0 for none
         bool image = false;
         bool hidden = false;
+        bool carried = false; // a group carried as it came (textmodel.h)
     };
     struct ListInfo
     {
         const QTextList *list;
         int number; // \ls: its Word list's
+        int wordList; // into m_wordLists
         int items = 0;
     };
     // A Word list: the document's lists that it numbers, by level.
@@ -487,6 +500,8 @@ private:
     void writeListLabel(const QTextList *list, int markFont);
     void writeRuns(const QTextBlock &block);
     void writePicture(const QTextImageFormat &format);
+    void prepareCarriedGroups();
+    int nextFontNumber();
 
     QByteArray listTable();
     void writeLevel(ByteSink &out, const QTextListFormat &format, int level, bool ownLevel);
@@ -500,10 +515,22 @@ private:
     int m_defaultHalfPoints = kDefaultHalfPoints;
 
     QList<Font> m_fonts;
-    QHash<QString, int> m_textFonts;
+    QHash<QString, int> m_textFonts;   // name -> position in m_fonts
     QHash<QString, int> m_symbolFonts;
-    QList<QRgb> m_colours;
+    QList<std::optional<QRgb>> m_colours; // none: a carried automatic entry
     QHash<QRgb, int> m_colourIndexes;
+
+    // What carried groups need: the numbers their bytes use in fonts, colours
+    // and lists, kept for them, with the file's entries under those numbers.
+    QByteArray m_documentHeader; // the style sheet, among the tables
+    QByteArray m_documentBody;   // page properties, headers, footers
+    QSet<int> m_reservedFonts;
+    int m_nextFont = 0;
+    int m_defaultFont = -1;      // \deff: a carried one, or the writer's default
+    QList<QByteArray> m_carriedLists;
+    QList<QByteArray> m_carriedOverrides;
+    QSet<int> m_reservedListNumbers;
+    int m_nextList = 1;
 
     QList<RunFormat> m_runFormats; // by format index; id -1 until first used
     QHash<QByteArray, int> m_runIds;
@@ -514,7 +541,8 @@ private:
 
     QHash<const QTextList *, qsizetype> m_listIndexes;
     QList<ListInfo> m_lists;
-    QList<WordList> m_wordLists; // by \ls - 1
+    QList<WordList> m_wordLists;
+    QList<int> m_wordListNumbers; // \ls and \listid of each Word list, clear of the carried ones
     const QTextList *m_lastList = nullptr; // the list of the paragraph written last
 
     ByteSink m_body;
@@ -536,7 +564,10 @@ RtfWriter::RtfWriter(const QTextDocument &document)
         points = font.pixelSize() * kPointsPerPixel;
     if (points > 0)
         m_defaultHalfPoints = qMax(1, qRound(points * 2));
-    fontIndex(m_defaultFamily, false, font.styleHint()); // \f0, the \deff
+    prepareCarriedGroups();
+    const int defaultFont = fontIndex(m_defaultFamily, false, font.styleHint()); // the \deff, unless carried
+    if (m_defaultFont < 0)
+        m_defaultFont = defaultFont;
 
     // Runs of East Asian text name their font for those characters too
     // (\dbch), which readers that tell the scripts apart draw them in.
@@ -565,21 +596,129 @@ inline void RtfWriter::putRunProperties(const RunFormat &run)
         m_body.put("\\dbch\\f"sv, run.font);
 }
 
-// One entry for each name; its family kind is the first one given.
+// One entry for each name; its family kind is the first one given. A
+// carried entry of that name serves, when its characters are the writer's.
 int RtfWriter::fontIndex(const QString &name, bool symbol, QFont::StyleHint family)
 {
     QHash<QString, int> &fonts = symbol ? m_symbolFonts : m_textFonts;
     const auto it = fonts.constFind(name);
     if (it != fonts.constEnd()) {
         Font &font = m_fonts[*it];
-        if (font.family == QFont::AnyStyle)
+        if (font.family == QFont::AnyStyle && !font.carried)
             font.family = family;
-        return *it;
+        return font.number;
     }
-    const int index = int(m_fonts.size());
-    m_fonts.append({name, symbol, family});
-    fonts.insert(name, index);
-    return index;
+    const int number = nextFontNumber();
+    fonts.insert(name, int(m_fonts.size()));
+    m_fonts.append({name, symbol, family, number});
+    return number;
+}
+
+// The writer's own fonts are numbered around those that carried bytes use.
+int RtfWriter::nextFontNumber()
+{
+    while (m_reservedFonts.contains(m_nextFont))
+        ++m_nextFont;
+    return m_nextFont++;
+}
+
+// Carried groups are written as they came, so they keep the numbers they
+// had in their file's font, colour and list tables: the entries of those
+// tables that they use are written under the same numbers, and the
+// writer's own entries take the other numbers. Nothing changes for a
+// document that carries nothing.
+void RtfWriter::prepareCarriedGroups()
+{
+    const bool anyCarried = std::any_of(m_formats.cbegin(), m_formats.cend(), [](const QTextFormat &format) {
+        return format.objectType() == CarriedGroupObject;
+    });
+    const QByteArray groups = m_document.rootFrame()->frameFormat().property(DocumentGroups).toByteArray();
+    if (!anyCarried && groups.isEmpty())
+        return;
+
+    CarriedReferences references;
+    if (!groups.isEmpty() && isBalancedRtf(groups)) {
+        const DocumentParts parts = splitDocumentGroups(groups);
+        m_documentHeader = parts.header;
+        m_documentBody = parts.body;
+        addReferences(groups, references);
+    }
+    if (anyCarried) {
+        // Only the groups in the text: formats of deleted ones linger.
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFormat &format = m_formats.at(it.fragment().charFormatIndex());
+                if (format.objectType() == CarriedGroupObject)
+                    addReferences(format.property(CarriedGroup).toByteArray(), references);
+            }
+        }
+    }
+    const std::optional<FileTables> tables = carriedTables(m_document);
+
+    // The lists they use, and what those lists use in their turn.
+    if (tables) {
+        QSet<int> listIds;
+        for (const QByteArray &group : tables->overrides) {
+            CarriedReferences own;
+            addReferences(group, own);
+            if (!own.lists.intersects(references.lists))
+                continue;
+            m_carriedOverrides.append(group);
+            listIds.unite(own.listIds);
+            references.fonts.unite(own.fonts);
+        }
+        for (const QByteArray &group : tables->lists) {
+            CarriedReferences own;
+            addReferences(group, own);
+            if (!own.listIds.intersects(listIds))
+                continue;
+            m_carriedLists.append(group);
+            references.fonts.unite(own.fonts);
+            references.listIds.unite(own.listIds);
+        }
+    }
+    m_reservedListNumbers = references.lists;
+    m_reservedListNumbers.unite(references.listIds);
+
+    m_reservedFonts = references.fonts;
+    if (tables && tables->fonts.contains(tables->defaultFont)) {
+        m_defaultFont = tables->defaultFont;
+        m_reservedFonts.insert(m_defaultFont);
+    }
+    if (tables) {
+        // In number order, so that of two entries of one name the first serves.
+        QList<int> numbers = m_reservedFonts.values();
+        std::sort(numbers.begin(), numbers.end());
+        for (const int number : std::as_const(numbers)) {
+            const auto entry = tables->fonts.constFind(number);
+            if (entry == tables->fonts.cend())
+                continue;
+            Font font{entry->name, entry->charset == 2, entry->family, number, entry->charset, entry->codePage, true};
+            const bool writersOwn = (font.charset == 0 || font.charset == 2 || font.charset < 0)
+                && (font.codePage == 0 || font.codePage == 1252);
+            QHash<QString, int> &names = font.symbol ? m_symbolFonts : m_textFonts;
+            if (writersOwn && !names.contains(font.name))
+                names.insert(font.name, int(m_fonts.size()));
+            m_fonts.append(font);
+        }
+    }
+
+    // Colours are numbered by their place: the file's, up to the last one
+    // used, keep theirs.
+    int lastColour = 0;
+    for (const int index : std::as_const(references.colours))
+        lastColour = std::max(lastColour, std::min(index, kMaxCarriedColours));
+    for (int index = 1; index <= lastColour; ++index) {
+        const std::optional<QColor> colour = tables && index < tables->colours.size() ? tables->colours.at(index) : std::nullopt;
+        if (!colour) {
+            m_colours.append(std::nullopt);
+            continue;
+        }
+        const QRgb rgb = colour->rgb() | 0xff000000u;
+        m_colours.append(rgb);
+        if (!m_colourIndexes.contains(rgb))
+            m_colourIndexes.insert(rgb, index);
+    }
 }
 
 int RtfWriter::colourIndex(const QColor &colour)
@@ -606,6 +745,7 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
     const QTextCharFormat format = m_formats.at(formatIndex).toCharFormat();
     run.image = format.isImageFormat();
     run.hidden = format.objectType() == HiddenTextObject;
+    run.carried = format.objectType() == CarriedGroupObject;
     run.link = linkIndex(format);
 
     QString family;
@@ -716,22 +856,25 @@ RtfWriter::ListInfo &RtfWriter::listInfo(const QTextList *list)
     if (it != m_listIndexes.constEnd())
         return m_lists[*it];
     const int level = listLevel(list);
-    int number = 0;
+    int wordList = -1;
     if (m_lastList && level > listLevel(m_lastList)) {
-        const int above = m_lists.at(m_listIndexes.value(m_lastList)).number;
-        const QTextList *&slot = m_wordLists[above - 1][size_t(level)];
+        const int above = m_lists.at(m_listIndexes.value(m_lastList)).wordList;
+        const QTextList *&slot = m_wordLists[above][size_t(level)];
         if (!slot || slot->format() == list->format()) {
             slot = slot ? slot : list;
-            number = above;
+            wordList = above;
         }
     }
-    if (!number) {
+    if (wordList < 0) {
         m_wordLists.append(WordList{});
         m_wordLists.last()[size_t(level)] = list;
-        number = int(m_wordLists.size());
+        while (m_reservedListNumbers.contains(m_nextList))
+            ++m_nextList;
+        m_wordListNumbers.append(m_nextList++);
+        wordList = int(m_wordLists.size()) - 1;
     }
     m_listIndexes.insert(list, m_lists.size());
-    m_lists.append({list, number});
+    m_lists.append({list, m_wordListNumbers.at(wordList), wordList});
     return m_lists.last();
 }
 
@@ -767,29 +910,46 @@ QByteArray RtfWriter::write()
     // adds fonts, so it comes before the font table.
     const QByteArray lists = listTable();
 
-    ByteSink out(1024);
-    out.put(kDocumentStart);
+    ByteSink out(1024 + m_documentHeader.size() + m_documentBody.size());
+    out.put(kDocumentStart, m_defaultFont);
+    out.put(kUnicodeSkip);
     out.put(kFontTableStart);
-    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
-        const Font &font = m_fonts.at(i);
-        out.put("{\\f"sv, i);
-        out.put(familyKeyword(font.family));
-        out.put(font.symbol ? "\\fcharset2 "sv : "\\fcharset0 "sv);
-        putEscaped(out, font.name, TextKind::Name);
+    QList<const Font *> fonts;
+    for (const Font &font : std::as_const(m_fonts))
+        fonts.append(&font);
+    std::sort(fonts.begin(), fonts.end(), [](const Font *a, const Font *b) { return a->number < b->number; });
+    for (const Font *font : std::as_const(fonts)) {
+        out.put("{\\f"sv, font->number);
+        out.put(familyKeyword(font->family));
+        const int charset = font->charset >= 0 ? font->charset : font->symbol ? 2 : font->carried ? -1 : 0;
+        if (charset >= 0)
+            out.put("\\fcharset"sv, charset);
+        if (font->codePage)
+            out.put("\\cpg"sv, font->codePage);
+        out.put(' ');
+        const bool ownCodePage = (charset < 0 || charset == 0) && (font->codePage == 0 || font->codePage == 1252);
+        putEscaped(out, font->name, ownCodePage ? TextKind::Name : TextKind::UnicodeName);
         out.put(";}"sv);
     }
     out.put('}');
     out.put(kColourTableStart);
-    for (const QRgb rgb : std::as_const(m_colours)) {
-        out.put("\\red"sv, qRed(rgb));
-        out.put("\\green"sv, qGreen(rgb));
-        out.put("\\blue"sv, qBlue(rgb));
+    for (const std::optional<QRgb> &rgb : std::as_const(m_colours)) {
+        if (rgb) {
+            out.put("\\red"sv, qRed(*rgb));
+            out.put("\\green"sv, qGreen(*rgb));
+            out.put("\\blue"sv, qBlue(*rgb));
+        }
         out.put(';');
     }
     out.put('}');
+    out.put(m_documentHeader);
     out.put(lists);
     out.put(kDocumentSettings);
     out.put(kLineEnd);
+    if (!m_documentBody.isEmpty()) {
+        out.put(m_documentBody);
+        out.put(kLineEnd);
+    }
 
     m_body.put('}');
     return m_body.take(out.take());
@@ -1308,6 +1468,22 @@ void RtfWriter::writeRuns(const QTextBlock &block)
         const RunFormat &run = runFormat(fragment.charFormatIndex());
         const QStringView text = QStringView(m_text).sliced(position, fragment.length());
         position += text.size();
+        if (run.carried) {
+            // Each object is its group, in the format of its place.
+            const QByteArray group = m_formats.at(fragment.charFormatIndex()).property(CarriedGroup).toByteArray();
+            openLink(run);
+            closeRun();
+            if (group.isEmpty() || !isBalancedRtf(group))
+                continue;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                m_body.put('{');
+                putRunProperties(run);
+                m_body.put(' ');
+                m_body.put(group);
+                m_body.put('}');
+            }
+            continue;
+        }
         if (run.hidden) {
             // Each object is a group of hidden text.
             const QString hidden = m_formats.at(fragment.charFormatIndex()).stringProperty(HiddenText);
@@ -1393,13 +1569,15 @@ void RtfWriter::writePicture(const QTextImageFormat &format)
 // looks right.
 QByteArray RtfWriter::listTable()
 {
-    if (m_wordLists.isEmpty())
+    if (m_wordLists.isEmpty() && m_carriedLists.isEmpty() && m_carriedOverrides.isEmpty())
         return {};
     ByteSink out(1024 * m_wordLists.size());
     out.put(kListTableStart);
+    for (const QByteArray &group : std::as_const(m_carriedLists))
+        out.put(group);
     for (qsizetype w = 0; w < m_wordLists.size(); ++w) {
         const WordList &levels = m_wordLists.at(w);
-        const int number = int(w) + 1;
+        const int number = m_wordListNumbers.at(w);
         out.put("{\\list\\listtemplateid"sv, number);
         if (std::count(levels.cbegin(), levels.cend(), nullptr) == kListLevels - 1 && levels[0]) {
             // One level is enough, and keeps many short lists small.
@@ -1418,9 +1596,11 @@ QByteArray RtfWriter::listTable()
     }
     out.put('}');
     out.put(kListOverrideTableStart);
-    for (qsizetype w = 0; w < m_wordLists.size(); ++w) {
-        out.put("{\\listoverride\\listid"sv, int(w) + 1);
-        out.put("\\listoverridecount0\\ls"sv, int(w) + 1);
+    for (const QByteArray &group : std::as_const(m_carriedOverrides))
+        out.put(group);
+    for (const int number : std::as_const(m_wordListNumbers)) {
+        out.put("{\\listoverride\\listid"sv, number);
+        out.put("\\listoverridecount0\\ls"sv, number);
         out.put('}');
     }
     out.put('}');

@@ -53,6 +53,23 @@
 //  - The empty block that Qt puts before a table opening the document or a
 //    cell is no paragraph of the text; an empty paragraph that was read
 //    there has KeptEmptyParagraph.
+//
+// What the model has no place for is carried, to be written back as it came:
+//  - A footnote or endnote, a text box or other shape, an old drawing object
+//    is one inline object of type CarriedGroupObject where it stood, in the
+//    format of the text around it. CarriedGroup holds its RTF as read, braces
+//    included (a footnote from its body mark's \chftn on), CarriedKind what
+//    it is, CarriedText the text it holds (paragraphs separated by '\n') and,
+//    for a footnote numbered by the document, CarriedMark its number as the
+//    body shows it (empty when the body shows a mark of its own as text).
+//  - The style sheet, the page and section properties and the headers and
+//    footers are DocumentGroups on the root frame's format, as read, in the
+//    order read; only the first section's are kept, later sections taking
+//    the first one's page.
+//  - The carried bytes name fonts, colours and lists by their numbers in
+//    the file they came from: the root frame's CarriedTables keeps those
+//    tables' entries, which the writer writes under the same numbers, so
+//    that the carried bytes need no change (carriedgroups.h).
 #include <QColor>
 #include <QTextFormat>
 
@@ -103,9 +120,18 @@ enum TextModelProperty {
     ShadingAmount,                                            // int, 1/100 %, likewise
     ShadingKind,                                              // int, a row of kShadingPatterns + 1, likewise
     ParagraphBorderLines,                                     // QVariantList (paragraphBorders()), on blocks
+    CarriedGroup,   // QByteArray: the group's RTF as read, braces included (for a footnote, from its mark's \chftn on), on carried-group objects
+    CarriedKind,    // int (CarriedGroupKind), on carried-group objects
+    CarriedText,    // QString: the text the group holds, paragraphs separated by '\n' (a text box's text, a footnote's text without its mark)
+    CarriedMark,    // QString: a footnote's mark as the body shows it ("1", "2", or its own text), on footnote objects
+    DocumentGroups, // QByteArray: the document-level RTF the model has no place for (style sheet, headers, footers, page and section properties), on the root frame's format
+    CarriedTables,  // FileTables (carriedgroups.h): the file's own tables, which carried bytes refer to, on the root frame's format
 };
 
 inline constexpr int HiddenTextObject = QTextFormat::UserObject + 0x46;
+inline constexpr int CarriedGroupObject = QTextFormat::UserObject + 0x47;
+
+enum class CarriedGroupKind { Other, TextBox, Footnote, Endnote };
 
 // Underlines as RTF names them; the ones Qt has a style for are not stored.
 enum class RtfUnderline {

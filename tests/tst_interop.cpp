@@ -822,6 +822,8 @@ private Q_SLOTS:
     void metafilesStayPictures();
     void shadingAndNestedTables_data();
     void shadingAndNestedTables();
+    void carriedGroups_data();
+    void carriedGroups();
 
 private:
     struct View
@@ -834,6 +836,7 @@ private:
     QList<Case> m_cases;
     QHash<QString, View> m_originals;
     QHash<QString, View> m_ours;
+    QString m_letter; // a Word letter's header, footer, text box and footnote, as LibreOffice saves it (flat ODF)
 };
 
 void tst_Interop::initTestCase()
@@ -859,6 +862,9 @@ void tst_Interop::initTestCase()
     QTextDocument shaded;
     QVERIFY(readRtf(shadedTemplate(), &shaded));
     inputs.append(writeRtf(shaded));
+    const QByteArray letter = loadedAndSaved(test::readBytes(QFINDTESTDATA("data/rtf/letter-carried.rtf")));
+    QVERIFY(!letter.isEmpty());
+    inputs.append(letter);
     const auto results = test::convertRtfsWithLibreOffice(inputs, {u"fodt"_s, u"txt:Text (encoded):UTF8"_s});
     for (const auto &perFormat : results) {
         for (const test::ConversionResult &result : perFormat)
@@ -866,7 +872,7 @@ void tst_Interop::initTestCase()
     }
     const Outcome parsed = m_odt.parse(results[0][0].output);
     QVERIFY2(parsed, qPrintable(parsed.errorMessage));
-    const Outcome parsedShaded = m_shaded.parse(results[0].constLast().output);
+    const Outcome parsedShaded = m_shaded.parse(results[0].at(results[0].size() - 2).output);
     QVERIFY2(parsedShaded, qPrintable(parsedShaded.errorMessage));
     for (qsizetype i = 0; i < m_cases.size(); ++i) {
         for (const bool ours : {false, true}) {
@@ -878,6 +884,7 @@ void tst_Interop::initTestCase()
             (ours ? m_ours : m_originals).insert(m_cases.at(i).name, view);
         }
     }
+    m_letter = QString::fromUtf8(results[0].constLast().output);
 }
 
 void tst_Interop::paragraphs()
@@ -1010,15 +1017,14 @@ void tst_Interop::sameAsOriginal_data()
         // It reads 80 blanks into the first paragraph and a few around the
         // first bullet's text, which the file does not hold.
         {u"googledocs-aspose-lists.rtf"_s, {u"text"_s}},
-        // Footnotes are not kept: their mark stays as raised text.
+        // It raises a footnote's number by the mark's own \super, where the
+        // original leaves that to the number's character style.
         {u"word2003-lists-table.rtf"_s, {u"style:text-position@This para has a"_s}},
         {u"word2010-lists-table-fields.rtf"_s, {u"style:text-position@Footnote appears here"_s,
                                                // The document's default paragraph (\defpap) and
                                                // the styles are not read: paragraphs that take
                                                // their line spacing from them alone lose it.
                                                u"fo:line-height"_s,
-                                               // Text boxes are not kept.
-                                               u"text boxes"_s,
                                                // It sizes the link's text as its character style's
                                                // base (12 pt), not as the text (\\fs22) says.
                                                u"fo:font-size@This is a hyperlink"_s}},
@@ -1026,6 +1032,12 @@ void tst_Interop::sameAsOriginal_data()
         // default font, not in the text's (\\fcharset134 and 128 fonts).
         {u"wordpad-msftedit-chinese-bullets.rtf"_s, {u"Asian font"_s}},
         {u"wordpad-riched20-cjk-font-charsets.rtf"_s, {u"Asian font"_s}},
+        // The style sheet is carried, and it gives what the writer leaves
+        // unsaid: its Normal style's \cf0 makes the text black rather than
+        // automatic, its table style pads the cells more than \trgaph says.
+        {u"libreoffice64-simple.rtf"_s, {u"fo:color"_s}},
+        {u"openoffice34-german-lists.rtf"_s, {u"fo:color"_s}},
+        {u"word-german-menu-tables.rtf"_s, {u"cell fo:padding-left"_s, u"cell fo:padding-right"_s}},
     };
     for (const Case &c : std::as_const(m_cases))
         QTest::newRow(qPrintable(c.name)) << c.name << known.value(c.name);
@@ -1117,6 +1129,42 @@ void tst_Interop::shadingAndNestedTables()
         QVERIFY2(nested && nested->inTable, qPrintable(inner));
     }
     QCOMPARE(m_shaded.paragraphs.filter(u"dedans"_s).size(), 4);
+}
+
+// What the letter carries as it came from Word, LibreOffice shows in its
+// place: the header and footer on the page, the text box in a frame, the
+// footnote as a note with its number.
+void tst_Interop::carriedGroups_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("header") << u"style:header"_s << u"Cabinet du Dr Martiné"_s;
+    QTest::newRow("footer") << u"style:footer"_s << u"12 rue des Lilas, 75001 Paris"_s;
+    QTest::newRow("text box") << u"draw:text-box"_s << u"Monsieur Jean DUPONT"_s;
+    QTest::newRow("text box, second line") << u"draw:text-box"_s << u"12 rue des Roses"_s;
+    QTest::newRow("footnote") << u"text:note-body"_s << u"A prendre le matin."_s;
+    QTest::newRow("footnote's number") << u"text:note-citation"_s << u"1"_s;
+}
+
+void tst_Interop::carriedGroups()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, text);
+    QXmlStreamReader xml(m_letter);
+    int depth = 0; // inside the element
+    QString inside;
+    bool found = false;
+    while (!xml.atEnd() && !found) {
+        xml.readNext();
+        if (xml.isStartElement() && (depth > 0 || xml.qualifiedName() == element))
+            ++depth;
+        else if (xml.isEndElement() && depth > 0 && --depth == 0)
+            found = inside.contains(text), inside.clear();
+        else if (xml.isCharacters() && depth > 0)
+            inside += xml.text();
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY2(found, qPrintable(u"no %1 holding \"%2\""_s.arg(element, text)));
 }
 
 QTEST_MAIN(tst_Interop)

@@ -1,3 +1,4 @@
+#include "carriedgroups.h"
 #include "clipboardpayload.h"
 #include "metafile.h"
 #include "codepagedecoder.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
@@ -104,6 +106,11 @@ private Q_SLOTS:
     void hiddenText();
     void hyperlinks_data();
     void hyperlinks();
+    void carriedGroups_data();
+    void carriedGroups();
+    void carriedTemplate();
+    void carriedCorpus_data();
+    void carriedCorpus();
 
     void hostile_data();
     void hostile();
@@ -142,6 +149,11 @@ static QString withKnownDifferences(const QString &file, QString expected)
     // text, in an object (its object character is left out of the comparison).
     if (file == u"word2003-lists-table.rtf")
         expected.replace(u"a bit of hidden text"_s, u"a bit of  text"_s);
+    // A footnote's mark travels with the footnote, in its object.
+    if (file == u"word2003-lists-table.rtf")
+        expected.replace(u"a 1footnote"_s, u"a footnote"_s);
+    if (file == u"word2010-lists-table-fields.rtf")
+        expected.replace(u"appears here1"_s, u"appears here"_s);
     return expected;
 }
 
@@ -617,10 +629,10 @@ void tst_RtfReader::text_data()
     QTest::newRow("hidden text") << rtfDocument("a{\\v hidden}b") << QStringList{ u"a\uFFFCb"_s };
     QTest::newRow("skipped destinations")
         << rtfDocument("{\\info{\\title T}}{\\*\\generator G;}{\\header H}{\\footer F}{\\stylesheet{\\s1 S;}}"
-                       "{\\*\\unknown U{\\b nested}}{\\*\\bkmkstart B}{\\footnote N}x")
+                       "{\\*\\unknown U{\\b nested}}{\\*\\bkmkstart B}x")
         << QStringList{ u"x"_s };
     QTest::newRow("unknown words, their text kept") << rtfDocument("{\\madeupword x}\\madeup2 y") << QStringList{ u"xy"_s };
-    QTest::newRow("footnote mark") << rtfDocument("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}") << QStringList{ u"a1"_s };
+    QTest::newRow("footnote mark") << rtfDocument("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}") << QStringList{ u"a\uFFFC"_s };
     QTest::newRow("field result") << rtfDocument("{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}") << QStringList{ u"3"_s };
     QTest::newRow("label is no text") << rtfDocument("{\\pntext\\f0 1.\\tab}x") << QStringList{ u"x"_s };
     QTest::newRow("breaks and NUL escaped") << rtfDocument("a\\'0d\\'0a\\'00b\\u10?c\\u8233?d\\u-560?e") << QStringList{ u"abcde"_s };
@@ -1700,6 +1712,174 @@ static QByteArray repeated(const QByteArray &piece, qsizetype count)
     return piece.repeated(count);
 }
 
+// The carried-group objects of a document, in order, each as
+// "kind|mark|text" (kinds by CarriedGroupKind: 0 other, 1 text box,
+// 2 footnote, 3 endnote).
+static QStringList describeCarried(const QTextDocument &document, QList<QTextCharFormat> *formats = nullptr)
+{
+    QStringList found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.objectType() != CarriedGroupObject)
+                continue;
+            for (qsizetype i = 0; i < it.fragment().length(); ++i) {
+                found << u"%1|%2|%3"_s.arg(format.intProperty(CarriedKind))
+                             .arg(format.stringProperty(CarriedMark), format.stringProperty(CarriedText));
+                if (formats)
+                    formats->append(format);
+            }
+        }
+    }
+    return found;
+}
+
+void tst_RtfReader::carriedGroups_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("carried");
+    QTest::addColumn<QByteArray>("firstGroup"); // the first one's bytes
+
+    QTest::newRow("footnote, its mark before it")
+        << rtfDocument("a{\\super\\chftn {\\footnote\\pard{\\super\\chftn} note\\par two}}b")
+        << u"a\uFFFCb"_s << QStringList{u"2|1|note\ntwo"_s}
+        << QByteArray("\\chftn {\\footnote\\pard{\\super\\chftn} note\\par two}");
+    QTest::newRow("footnote, its mark in a group of its own")
+        << rtfDocument("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}")
+        << u"a\uFFFC"_s << QStringList{u"2|1|note"_s}
+        << QByteArray("{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} note}");
+    QTest::newRow("numbered in order, endnotes apart")
+        << rtfDocument("a\\chftn{\\footnote x}b\\chftn{\\footnote\\ftnalt y}c\\chftn{\\footnote z}")
+        << u"a\uFFFCb\uFFFCc\uFFFC"_s << QStringList{u"2|1|x"_s, u"3|1|y"_s, u"2|2|z"_s}
+        << QByteArray("\\chftn{\\footnote x}");
+    QTest::newRow("footnote with a mark of its own")
+        << rtfDocument("a{\\super *}{\\footnote\\pard{\\super *} note}")
+        << u"a*\uFFFC"_s << QStringList{u"2||* note"_s} << QByteArray("{\\footnote\\pard{\\super *} note}");
+    QTest::newRow("a mark with text before it is text")
+        << rtfDocument("{\\super x\\chftn}{\\footnote n}") << u"x1\uFFFC"_s << QStringList{u"2||n"_s}
+        << QByteArray("{\\footnote n}");
+    QTest::newRow("text box, its result left out")
+        << rtfDocument("a{\\shp{\\*\\shpinst\\shpleft1{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\f1 Jean\\par Paris\\par}}"
+                       "{\\shprslt{\\*\\do\\dptxbx{\\dptxbxtext Jean\\par Paris\\par}}}}b")
+        << u"a\uFFFCb"_s << QStringList{u"1||Jean\nParis"_s} << QByteArray();
+    QTest::newRow("shape without text")
+        << rtfDocument("a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}}}b") << u"a\uFFFCb"_s
+        << QStringList{u"0||"_s} << QByteArray("{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 20}}}}");
+    QTest::newRow("shape that is a picture stays a picture")
+        << rtfDocument("a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv {\\pict\\wmetafile8 0100}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}b")
+        << u"a\uFFFCb"_s << QStringList() << QByteArray();
+    QTest::newRow("old drawing object")
+        << rtfDocument("a{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext \\'e9t\\'e9\\par}\\dpx10}b") << u"a\uFFFCb"_s
+        << QStringList{u"1||été"_s} << QByteArray("{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext \\'e9t\\'e9\\par}\\dpx10}");
+    QTest::newRow("in a table cell")
+        << rtfDocument("\\trowd\\cellx1000\\cellx2000\\intbl a{\\footnote n}\\cell b\\cell\\row\\pard c")
+        << u"\na\uFFFC\nb\nc"_s << QStringList{u"2||n"_s} << QByteArray("{\\footnote n}");
+    QTest::newRow("in a list paragraph")
+        << rtfDocument("{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}a\\chftn{\\footnote n}\\par b")
+        << u"a\uFFFC\nb"_s << QStringList{u"2|1|n"_s} << QByteArray("\\chftn{\\footnote n}");
+    QTest::newRow("in a field result")
+        << rtfDocument("{\\field{\\*\\fldinst PAGE}{\\fldrslt 3{\\footnote n}}}x") << u"3\uFFFCx"_s
+        << QStringList{u"2||n"_s} << QByteArray("{\\footnote n}");
+    QTest::newRow("one inside another is part of it")
+        << rtfDocument("a{\\footnote n{\\shp{\\*\\shpinst{\\shptxt t}}}m}b") << u"a\uFFFCb"_s
+        << QStringList{u"2||nm"_s} << QByteArray("{\\footnote n{\\shp{\\*\\shpinst{\\shptxt t}}}m}");
+    QTest::newRow("a group with text before its word is not carried")
+        << rtfDocument("a{\\b x\\footnote n}{y\\shp{\\*\\shpinst{\\shptxt t}}}b") << u"axyb"_s << QStringList() << QByteArray();
+    QTest::newRow("cut short by the end") << QByteArray("{\\rtf1 a\\chftn{\\footnote note") << u"a"_s
+                                          << QStringList() << QByteArray();
+    QTest::newRow("pictures, fields and labels inside are no text")
+        << rtfDocument("{\\footnote{\\pict\\pngblip 00}{\\field{\\*\\fldinst X}{\\fldrslt r}}{\\listtext 1.}{\\v h}n}")
+        << u"\uFFFC"_s << QStringList{u"2||rn"_s} << QByteArray();
+}
+
+void tst_RtfReader::carriedGroups()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QStringList, carried);
+    QFETCH(QByteArray, firstGroup);
+
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QCOMPARE(document.toPlainText(), text);
+    QList<QTextCharFormat> formats;
+    QCOMPARE(describeCarried(document, &formats), carried);
+    if (!firstGroup.isEmpty())
+        QCOMPARE(formats.constFirst().property(CarriedGroup).toByteArray(), firstGroup);
+    // What the writer makes of it reads back to the same groups.
+    const QByteArray written = writeRtf(document);
+    QTextDocument copy;
+    QVERIFY(readRtf(written, &copy));
+    QCOMPARE(describeCarried(copy), carried);
+    QCOMPARE(writeRtf(copy), written);
+}
+
+// A letter made in Word: each group it carries is its bytes as they are in
+// the file, and the footnote's object keeps the mark's format.
+void tst_RtfReader::carriedTemplate()
+{
+    const QByteArray rtf = readBytes(QFINDTESTDATA("data/rtf/letter-carried.rtf"));
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    QCOMPARE(document.toPlainText(), u"Madame,\nVeuillez trouver \uFFFCla prescription\uFFFC."_s);
+    QList<QTextCharFormat> formats;
+    QCOMPARE(describeCarried(document, &formats),
+             (QStringList{u"1||Monsieur Jean DUPONT\n12 rue des Roses"_s, u"2|1|A prendre le matin."_s}));
+    for (const QTextCharFormat &format : std::as_const(formats))
+        QVERIFY(rtf.contains(format.property(CarriedGroup).toByteArray()));
+    QVERIFY(formats.at(1).property(CarriedGroup).toByteArray().startsWith("\\chftn {\\footnote"));
+    QCOMPARE(formats.at(1).verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    QCOMPARE(formats.at(0).verticalAlignment(), QTextCharFormat::AlignNormal);
+
+    const QByteArray groups = document.rootFrame()->frameFormat().property(DocumentGroups).toByteArray();
+    const qsizetype styles = rtf.indexOf("{\\stylesheet");
+    const qsizetype body = rtf.indexOf("\\pard\\plain\\f0\\fs24 Madame");
+    // Everything between the colour table and the first paragraph, but the line ends.
+    QByteArray expected = rtf.sliced(styles, body - styles);
+    expected.replace("\r\n", "");
+    QCOMPARE(groups, expected);
+    const std::optional<FileTables> tables = carriedTables(document);
+    QVERIFY(tables);
+    QCOMPARE(tables->fonts.value(2).name, u"Courier New"_s);
+    QCOMPARE(tables->colours.value(3), std::optional<QColor>(QColor(192, 0, 0)));
+
+    // A document without them leaves none behind.
+    QVERIFY(readRtf(rtfDocument("x"), &document));
+    QVERIFY(!document.rootFrame()->frameFormat().hasProperty(DocumentGroups));
+    QVERIFY(!carriedTables(document));
+}
+
+// Whatever Word and WordPad files hold of headers, footers, notes and
+// shapes is there again once read and written, in the first section.
+void tst_RtfReader::carriedCorpus_data()
+{
+    corpus_data();
+}
+
+static QMap<QByteArray, int> carriedGroupCounts(const QByteArray &rtf)
+{
+    static const QRegularExpression group(
+        u"\\{\\\\(?:\\*\\\\)?(header[lrf]?|footer[lrf]?|footnote|shp|do|stylesheet)(?![a-z])"_s);
+    QMap<QByteArray, int> counts;
+    const QString text = QString::fromLatin1(rtf);
+    for (auto it = group.globalMatch(text); it.hasNext();)
+        ++counts[it.next().captured(1).toLatin1()];
+    return counts;
+}
+
+void tst_RtfReader::carriedCorpus()
+{
+    QFETCH(QString, path);
+    const QByteArray rtf = readBytes(path);
+    QTextDocument document;
+    QVERIFY(readRtf(rtf, &document));
+    const QByteArray written = writeRtf(document);
+    const QMap<QByteArray, int> before = carriedGroupCounts(rtf);
+    const QMap<QByteArray, int> after = carriedGroupCounts(written);
+    QCOMPARE(after, before);
+}
+
 void tst_RtfReader::hostile_data()
 {
     QTest::addColumn<QByteArray>("rtf");
@@ -1745,6 +1925,12 @@ void tst_RtfReader::hostile_data()
         << "{\\rtf1\\trowd\\cellx9000 " + repeated("\\pard\\intbl\\itap2 a\\nestcell\\pard\\intbl b", 20000) + "\\cell\\row}" << u"b"_s;
     QTest::newRow("nested table rows undefined, 20 000 times")
         << "{\\rtf1\\trowd\\cellx9000\\intbl\\itap2 " + repeated("a\\nestcell\\nestrow ", 20000) + "}" << u"a"_s;
+    QTest::newRow("footnote over the carried size")
+        << "{\\rtf1 a{\\footnote " + repeated("note ", 17 * 1024 * 1024 / 5) + "}b}" << u"ab"_s;
+    QTest::newRow("100 000 footnotes") << "{\\rtf1 " + repeated("a\\chftn{\\footnote n}", 100000) + "b}" << u"a\uFFFCb"_s;
+    QTest::newRow("shapes in a picture's shape, 290 deep")
+        << "{\\rtf1 a" + repeated("{\\shp{\\shprslt ", 145) + "{\\pict\\wmetafile8 " + repeated("0", 4 * 1024 * 1024) + "}"
+               + repeated("}}", 145) + "b}" << u"a\uFFFCb"_s;
     QTest::newRow("50 MB in one group") << "{\\rtf1 {" + repeated("abcdefgh\\'e9 ", 50 * 1024 * 1024 / 13) + "}}" << u"abcdefgh"_s;
 }
 

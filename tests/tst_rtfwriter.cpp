@@ -1,3 +1,4 @@
+#include "carriedgroups.h"
 #include "clipboardpayload.h"
 #include "picturedata.h"
 #include "rtfreader.h"
@@ -20,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
@@ -727,6 +729,10 @@ private Q_SLOTS:
     void plainTextTables();
     void clipboardHtmlFallback_data();
     void clipboardHtmlFallback();
+    void carriedTemplate();
+    void carriedNumbers_data();
+    void carriedNumbers();
+    void carriedOnTheClipboard();
 
 private:
     QDir m_corpus;
@@ -2037,6 +2043,147 @@ void tst_RtfWriter::clipboardHtmlFallback()
     QCOMPARE(pasted.toPlainText(), text);
     QCOMPARE(pasted.blockCount(), 2);
     QVERIFY(html.contains(u"font-family:'Arial'"_s));
+}
+
+// The carried groups of a document, in order.
+static QList<QByteArray> carriedGroupsOf(const QTextDocument &document)
+{
+    QList<QByteArray> groups;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().objectType() == CarriedGroupObject)
+                groups.append(it.fragment().charFormat().property(CarriedGroup).toByteArray());
+        }
+    }
+    return groups;
+}
+
+// A Word letter with a header in a font and colour of its own, a footer, a
+// text box, a footnote, a style sheet and its margins: written back, it
+// keeps every one of them, byte for byte, and so once the user has changed
+// a word of the body.
+void tst_RtfWriter::carriedTemplate()
+{
+    const QByteArray original = test::readBytes(QFINDTESTDATA("data/rtf/letter-carried.rtf"));
+    QVERIFY(!original.isEmpty());
+    const auto document = newDocument();
+    QVERIFY(readRtf(original, document.get()));
+    const QList<QByteArray> groups = carriedGroupsOf(*document);
+    QCOMPARE(groups.size(), 2);
+
+    const auto lineOf = [&](const char *start) {
+        const qsizetype at = original.indexOf(start);
+        return original.sliced(at, original.indexOf("\r\n", at) - at);
+    };
+    const QByteArray header = lineOf("{\\header");
+    const QByteArray footer = lineOf("{\\footer");
+    const QByteArray styles = lineOf("{\\stylesheet");
+    const QByteArray page = lineOf("\\paperw");
+
+    for (const bool edited : {false, true}) {
+        if (edited) {
+            QTextCursor word = document->find(u"Madame"_s);
+            QVERIFY(!word.isNull());
+            word.insertText(u"Monsieur"_s);
+        }
+        const QByteArray written = writeRtf(*document);
+        for (const QByteArray &group : groups)
+            QVERIFY2(written.contains(group), group.constData());
+        for (const QByteArray &part : {header, footer, styles, page, QByteArray("\\sectd\\headery708\\footery567")})
+            QVERIFY2(written.contains(part), part.constData());
+        // In their places: the style sheet among the tables, the page and
+        // its header and footer before the first paragraph.
+        const qsizetype firstParagraph = written.indexOf("Veuillez");
+        QVERIFY(written.indexOf("{\\colortbl") < written.indexOf(styles));
+        QVERIFY(written.indexOf(styles) < written.indexOf("\\dntblnsbdb"));
+        QVERIFY(written.indexOf("\\dntblnsbdb") < written.indexOf(page));
+        QVERIFY(written.indexOf(footer) < firstParagraph);
+        // The header's font and colour, which the body does not use, are
+        // where its \\f2 and \\cf3 point.
+        QVERIFY(written.contains("{\\f2\\fmodern\\fcharset0 Courier New;}"));
+        const auto read = newDocument();
+        QTextDocument &copy = *read;
+        QVERIFY(readRtf(written, &copy));
+        const std::optional<FileTables> tables = carriedTables(copy);
+        QVERIFY(tables);
+        QCOMPARE(tables->fonts.value(2).name, u"Courier New"_s);
+        QCOMPARE(tables->colours.value(3), std::optional<QColor>(QColor(192, 0, 0)));
+        QCOMPARE(tables->colours.value(2), std::optional<QColor>(QColor(0, 0, 255)));
+        QCOMPARE(carriedGroupsOf(copy), groups);
+        QCOMPARE(copy.rootFrame()->frameFormat().property(DocumentGroups),
+                 document->rootFrame()->frameFormat().property(DocumentGroups));
+        QCOMPARE(copy.toPlainText(), document->toPlainText());
+        QCOMPARE(writeRtf(copy), written);
+    }
+}
+
+// The numbers that carried bytes use in the file's tables keep pointing at
+// the same entries, whatever the body adds to the tables.
+void tst_RtfWriter::carriedNumbers_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("entry"); // what the written tables hold for the carried number
+    QTest::addColumn<QByteArray>("body");  // what the writer writes of the body's own
+
+    const QByteArray tables = "{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f5\\fswiss\\fcharset0 Arial;}"
+                              "{\\f7\\fnil\\fcharset238 Arial CE;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}";
+    QTest::newRow("font the body does not use")
+        << "{\\rtf1\\ansi\\deff0" + tables + "\\f0 a{\\footnote\\f5 n}\\par}"
+        << QByteArray("{\\f5\\fswiss\\fcharset0 Arial;}") << QByteArray("\\f0\\fs24");
+    QTest::newRow("font of another character set")
+        << "{\\rtf1\\ansi\\deff0" + tables + "\\f7 \\'8a{\\footnote\\f7 \\'8a}\\par}"
+        << QByteArray("{\\f7\\fnil\\fcharset238 Arial CE;}") << QByteArray("{\\f2\\fnil\\fcharset0 Arial CE;}");
+    QTest::newRow("colour the body does not use")
+        << "{\\rtf1\\ansi\\deff0" + tables + "\\f0\\cf1 a{\\footnote\\cf2 n}\\par}"
+        << QByteArray("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}") << QByteArray("\\cf1");
+    QTest::newRow("colour after one the body drops")
+        << "{\\rtf1\\ansi\\deff0" + tables + "\\f0\\cf2 a{\\footnote\\cf2 n}\\par}"
+        << QByteArray("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}") << QByteArray("\\cf2");
+    QTest::newRow("list")
+        << "{\\rtf1\\ansi\\deff0" + tables
+               + "{\\*\\listtable{\\list\\listtemplateid9{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\f5}\\listid1}}"
+                 "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                 "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}\\f0 a{\\footnote\\pard\\ls1 n}\\par}"
+        << QByteArray("{\\*\\listtable{\\list\\listtemplateid9{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\f5}\\listid1}"
+                      "{\\list\\listtemplateid2")
+        << QByteArray("\\ls2\\ilvl0");
+}
+
+void tst_RtfWriter::carriedNumbers()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, entry);
+    QFETCH(QByteArray, body);
+
+    const auto document = newDocument();
+    QVERIFY(readRtf(rtf, document.get()));
+    const QList<QByteArray> groups = carriedGroupsOf(*document);
+    QCOMPARE(groups.size(), 1);
+    const QByteArray written = writeRtf(*document);
+    QVERIFY2(written.contains(groups.constFirst()), written.constData());
+    QVERIFY2(written.contains(entry), written.constData());
+    QVERIFY2(written.contains(body), written.constData());
+    const auto read = newDocument();
+    QTextDocument &copy = *read;
+    QVERIFY(readRtf(written, &copy));
+    QCOMPARE(copy.toPlainText(), document->toPlainText());
+    QCOMPARE(carriedGroupsOf(copy), groups);
+    QCOMPARE(writeRtf(copy), written);
+}
+
+// The letter on the clipboard carries them too, for Word and LibreOffice.
+void tst_RtfWriter::carriedOnTheClipboard()
+{
+    const QByteArray original = test::readBytes(QFINDTESTDATA("data/rtf/letter-carried.rtf"));
+    const auto document = newDocument();
+    QVERIFY(readRtf(original, document.get()));
+    const std::unique_ptr<QMimeData> payload(createClipboardPayload(*document));
+    const QByteArray rtf = payload->data(u"text/rtf"_s);
+    for (const QByteArray &group : carriedGroupsOf(*document))
+        QVERIFY(rtf.contains(group));
+    QVERIFY(rtf.contains("{\\header\\pard\\plain\\s15\\qc\\f2\\fs28\\cf3 Cabinet du Dr Martin\\'e9\\par}"));
+    QVERIFY(rtf.contains("{\\footer"));
+    QVERIFY(rtf.contains("\\margl1134"));
 }
 
 QTEST_MAIN(tst_RtfWriter)

@@ -6,6 +6,7 @@
 #include "templatesave.h"
 #include "testdialogs.h"
 #include "testfiles.h"
+#include "textmodel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void saveCutShort();
     void roundTrip_data();
     void roundTrip();
+    void carriedGroupsKept();
     void startUpAndShutdown();
     void saveAction();
 };
@@ -587,6 +589,40 @@ static QStringList describe(const QTextDocument &document)
         }
     }
     return runs;
+}
+
+// A Word template edited and saved keeps its header, footer, text box,
+// footnote, style sheet and margins, each as its file had it.
+void tst_Templates::carriedGroupsKept()
+{
+    const QByteArray original = readBytes(QFINDTESTDATA("data/rtf/letter-carried.rtf"));
+    QVERIFY(!original.isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(TemplateFilePath(1, dir.path()), original));
+    QTextDocument document;
+    QCOMPARE(LoadTemplateFile(1, &document, dir.path()).state, TemplateFileState::Loaded);
+    QTextCursor word = document.find(u"Madame"_s);
+    QVERIFY(!word.isNull());
+    word.insertText(u"Cher confrère"_s);
+    QVERIFY(SaveTemplateFile(1, document, dir.path()));
+
+    const QByteArray saved = readBytes(TemplateFilePath(1, dir.path()));
+    QVERIFY(saved.contains("Cher confr\\'e8re"));
+    const auto lineOf = [&](const char *start) {
+        const qsizetype at = original.indexOf(start);
+        return original.sliced(at, original.indexOf("\r\n", at) - at);
+    };
+    for (const char *start : {"{\\stylesheet", "\\paperw", "{\\header", "{\\footer"})
+        QVERIFY2(saved.contains(lineOf(start)), start);
+    const qsizetype box = original.indexOf("{\\shp");
+    QVERIFY(saved.contains(original.sliced(box, original.indexOf("la prescription") - box)));
+    const qsizetype note = original.indexOf("\\chftn {\\footnote");
+    QVERIFY(saved.contains(original.sliced(note, original.indexOf("}}.", note) + 2 - note)));
+
+    QTextDocument again;
+    QCOMPARE(LoadTemplateFile(1, &again, dir.path()).state, TemplateFileState::Loaded);
+    QCOMPARE(again.toPlainText(), document.toPlainText());
+    QCOMPARE(writeRtf(again), saved);
 }
 
 void tst_Templates::roundTrip_data()
