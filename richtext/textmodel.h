@@ -80,9 +80,16 @@ enum TextModelProperty {
     CellAbsent,                                               // bool, on table cell formats
     TableLeft,                                                // int, twips, on table formats
     KeptEmptyParagraph,                                       // bool, on blocks
+    CarriedGroup,   // QByteArray: the group's RTF as read, braces included (for a footnote, from its mark's \chftn on), on carried-group objects
+    CarriedKind,    // int (CarriedGroupKind), on carried-group objects
+    CarriedText,    // QString: the text the group holds, paragraphs separated by '\n' (a text box's text, a footnote's text without its mark)
+    CarriedMark,    // QString: a footnote's mark as the body shows it ("1", "2", or its own text), on footnote objects
+    DocumentGroups, // QByteArray: the document-level RTF the model has no place for (style sheet, headers, footers, page and section properties), on the root frame's format
 };
 
 inline constexpr int HiddenTextObject = QTextFormat::UserObject + 0x46;
+inline constexpr int CarriedGroupObject = QTextFormat::UserObject + 0x47;
+enum class CarriedGroupKind { Other, TextBox, Footnote, Endnote };
 
 // Underlines as RTF names them; the ones Qt has a style for are not stored.
 enum class RtfUnderline {
