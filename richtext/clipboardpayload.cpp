@@ -108,6 +108,7 @@ private:
                 if (c == QChar::LineSeparator) {
                     m_out += m_break;
                     m_lineStart = m_out.size();
+                    m_boxEnded = false;
                 } else if (c != QChar::ObjectReplacementCharacter) {
                     if (m_boxEnded)
                         m_out += m_break;

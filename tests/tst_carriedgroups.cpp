@@ -90,6 +90,7 @@ void tst_CarriedGroups::plainText_data()
         << u"Texte{fn:1:Note un.} fin.\nSuite{en:i:Fin.}{fn:2:Deux|lignes}"_s
         << u"Texte1 fin.\nSuitei2\n\n1 Note un.\n2 Deux\nlignes\ni Fin."_s;
     QTest::newRow("note after a text box") << u"{box:A}{fn:*:B}"_s << u"A\n*\n\n* B"_s;
+    QTest::newRow("text box before a line break") << u"{box:A}\u2028B"_s << u"A\nB"_s;
     QTest::newRow("nothing to show") << u"Avant{other}{hidden:caché}après"_s << u"Avantaprès"_s;
 }
 
@@ -168,15 +169,15 @@ static int inkIn(const QImage &image, const QRect &area)
 }
 
 // The box is as wide as its longest line and as tall as its lines, its text
-// drawn inside its frame; a small mark stands for what has nothing to show,
-// and hidden text still takes no room.
+// drawn inside its frame; a small mark stands for what has nothing to show
+// and for a note without a mark, and hidden text still takes no room.
 void tst_CarriedGroups::editorDrawsTextBox()
 {
     RichEdit editor;
     editor.resize(500, 200);
     editor.document()->setDocumentMargin(4);
     QTextCursor cursor(editor.document());
-    writeLetter(cursor, u"Adresse {box:Madame Jeanne MARTIN|12 rue des Lilas} suite{hidden:caché}.{other}"_s);
+    writeLetter(cursor, u"Adresse {box:Madame Jeanne MARTIN|12 rue des Lilas} suite{hidden:caché}.{other}{fn::Sans appel}"_s);
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     const QImage image = editor.viewport()->grab().toImage();
@@ -194,9 +195,12 @@ void tst_CarriedGroups::editorDrawsTextBox()
 
     const int hidden = box + int(u"X suite"_s.size());
     QVERIFY(objectRect(*editor.document(), hidden).width() <= 0);
-    const QRectF other = objectRect(*editor.document(), hidden + 2);
-    QVERIFY(other.width() > 2);
-    QVERIFY(other.width() < metrics.averageCharWidth() * 2);
+    // The same small mark for a note without a mark of its own.
+    for (const int position : {hidden + 2, hidden + 3}) {
+        const QRectF other = objectRect(*editor.document(), position);
+        QVERIFY(other.width() > 2);
+        QVERIFY(other.width() < metrics.averageCharWidth() * 2);
+    }
 }
 
 // A footnote shows its mark, raised as its run is, and its text in the

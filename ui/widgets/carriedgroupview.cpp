@@ -90,8 +90,8 @@ BoxLayout layOutBox(const QTextDocument &document, const QTextFormat &format)
     return box;
 }
 
-// The small mark of a group that has nothing to show: as wide as half a
-// letter, standing on the line.
+// The small mark of a group that has nothing to show (or a note without a
+// mark of its own): as wide as half a letter, standing on the line.
 QSizeF otherSize(const QFontMetricsF &metrics)
 {
     return QSizeF(qMax<qreal>(4, metrics.averageCharWidth() * 0.6), qMax<qreal>(4, metrics.ascent() * 0.6));
@@ -110,7 +110,7 @@ QSizeF CarriedGroupView::intrinsicSize(QTextDocument *document, int, const QText
     if (kind == CarriedGroupKind::TextBox)
         return layOutBox(*document, format).size;
     const QFontMetricsF metrics(fontOf(*document, format));
-    if (isNote(kind))
+    if (isNote(kind) && !noteMark(format).isEmpty())
         return QSizeF(QFontMetricsF(markFont(*document, format)).horizontalAdvance(noteMark(format)), metrics.ascent());
     return otherSize(metrics);
 }
@@ -136,7 +136,7 @@ void CarriedGroupView::drawObject(QPainter *painter, const QRectF &rect, QTextDo
         const QPointF origin = rect.topLeft() + QPointF(kFrame + kPadding, kFrame + kPadding);
         for (const auto &paragraph : box.paragraphs)
             paragraph->draw(painter, origin);
-    } else if (isNote(kind)) {
+    } else if (isNote(kind) && !noteMark(format).isEmpty()) {
         const QFont font = markFont(*document, format);
         painter->setFont(font);
         painter->setPen(colour);

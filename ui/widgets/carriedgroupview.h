@@ -14,7 +14,8 @@ namespace fusato {
 // How the editors show the groups that the document model only carries
 // (textmodel.h), so that none is deleted unseen: a text box as a thin frame
 // around its text, wrapped to a width of its own; a footnote or an endnote
-// as its mark, raised when its run is; anything else as a small grey mark.
+// as its mark, raised when its run is; anything else, and a note without a
+// mark, as a small grey mark.
 // Hidden text, another kind of object, still shows nothing.
 class CarriedGroupView : public QObject, public QTextObjectInterface
 {
