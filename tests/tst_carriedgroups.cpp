@@ -6,7 +6,10 @@
 #include "carriedgroups.h"
 #include "carriedgroupview.h"
 #include "clipboardpayload.h"
+#include "fieldtable.h"
 #include "htmlwriter.h"
+#include "libreoffice.h"
+#include "merge.h"
 #include "preview.h"
 #include "richedit.h"
 #include "richtextio.h"
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void editorDrawsTextBox();
     void noteMarkAndTooltip();
     void shownInEveryDocument();
+    void mergedGroupsReadByLibreOffice();
 };
 
 void tst_CarriedGroups::plainText_data()
@@ -254,6 +258,41 @@ void tst_CarriedGroups::shownInEveryDocument()
 
     installDocument(&editor, std::make_unique<QTextDocument>());
     QVERIFY(shows(editor.document()));
+}
+
+// The values merged into a header and a footnote read back in a word
+// processor as they were typed: braces, backslashes, characters beyond code
+// page 1252, the formats around them kept.
+void tst_CarriedGroups::mergedGroupsReadByLibreOffice()
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(u"Corps"_s);
+    insertCarried(cursor, {CarriedGroupKind::Footnote,
+                           "{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} {\\i\\'a31#}, \\'a32#}", u"£1#, £2#"_s,
+                           u"1"_s});
+    QTextFrameFormat root = document.rootFrame()->frameFormat();
+    root.setProperty(DocumentGroups, QByteArray("{\\header \\pard\\qr {\\b\\'a30#}\\par}"));
+    document.rootFrame()->setFrameFormat(root);
+    FieldTable fields;
+    fields.setEntries({u"0={x}\\y Ωé😀"_s, u"1=Jean DUPONT"_s, u"2=tél. 01"_s});
+    QCOMPARE(mergeFields(&document, fields).replacements, 3);
+
+    const QTextCharFormat note = carriedFormats(document).value(0);
+    QCOMPARE(note.stringProperty(CarriedText), u"Jean DUPONT, tél. 01"_s);
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}"
+                           + document.rootFrame()->frameFormat().property(DocumentGroups).toByteArray() + "\\pard Corps"
+                           + note.property(CarriedGroup).toByteArray() + "\\par}";
+    const test::ConversionResult converted = test::convertRtfWithLibreOffice(rtf, u"fodt"_s);
+    QVERIFY2(converted, qPrintable(converted.errorMessage));
+    const QString odt = QString::fromUtf8(converted.output);
+    const auto textOf = [&](const QString &element) {
+        const QRegularExpressionMatch found =
+            QRegularExpression(u"<%1>(.*?)</%1>"_s.arg(element), QRegularExpression::DotMatchesEverythingOption).match(odt);
+        return found.captured(1).remove(QRegularExpression(u"<[^>]*>"_s)).simplified();
+    };
+    QCOMPARE(textOf(u"style:header"_s), u"{x}\\y Ωé😀"_s);
+    QCOMPARE(textOf(u"text:note-body"_s), u"Jean DUPONT, tél. 01"_s);
 }
 
 QTEST_MAIN(tst_CarriedGroups)
