@@ -33,8 +33,9 @@ using BeforeFirstReplacement = std::function<bool()>;
 // character format of the first character it replaces. A field's pass takes
 // both its forms, "£n#" and "£n?#"; when the value is blank, the paragraph of
 // each "£n?#" goes, with its paragraph break. A field without an entry merges
-// as an empty value. Nothing is recorded for undo (the document's undo
-// history is dropped).
+// as an empty value. The carried groups (text boxes, footnotes, headers and
+// footers, textmodel.h) are merged too, in their RTF, "£n?#" as "£n#".
+// Nothing is recorded for undo (the document's undo history is dropped).
 MergeResult mergeFields(QTextDocument *document, const FieldTable &fields,
                         const BeforeFirstReplacement &beforeFirstReplacement = {});
 

@@ -1,5 +1,6 @@
 #include "clipboardpayload.h"
 
+#include "carriednotes.h"
 #include "htmlwriter.h"
 #include "rtfreader.h"
 #include "rtfwriter.h"
@@ -27,7 +28,10 @@ namespace {
 // not survive every web form); a table row on one line, its cells separated
 // by tabs, as spreadsheets and forms take them, and within a cell its
 // paragraphs separated by blanks, and so are the cells and rows of a table
-// nested in it, which the tabs of a line cannot nest.
+// nested in it, which the tabs of a line cannot nest. A text box's text
+// stands where the box does, on lines of its own; a footnote's mark stays in
+// the text (as LibreOffice's text export has it) and its text comes at the
+// end, after its mark, endnotes after footnotes.
 class PlainTextWriter
 {
 public:
@@ -36,6 +40,13 @@ public:
     QString write(const QTextDocument &document)
     {
         writeFrame(document.rootFrame()->begin());
+        // One blank line between the letter and its notes.
+        const QString notes = carriedNotesText(m_notes);
+        if (!notes.isEmpty()) {
+            while (m_out.endsWith(u'\n'))
+                m_out.chop(1);
+            m_out += u"\n\n"_s + notes;
+        }
         return std::move(m_out);
     }
 
@@ -86,11 +97,50 @@ private:
             m_out += listItemLabel(format, m_items[list]++);
             m_out += u' ';
         }
-        for (const QChar c : block.text()) {
-            if (c == QChar::LineSeparator)
+        m_lineStart = m_out.size();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.objectType() == CarriedGroupObject) {
+                for (int i = 0; i < fragment.length(); ++i)
+                    writeCarried(format);
+                continue;
+            }
+            for (const QChar c : fragment.text()) {
+                if (c == QChar::LineSeparator) {
+                    m_out += m_break;
+                    m_lineStart = m_out.size();
+                    m_boxEnded = false;
+                } else if (c != QChar::ObjectReplacementCharacter) {
+                    if (m_boxEnded)
+                        m_out += m_break;
+                    m_boxEnded = false;
+                    m_out += c;
+                }
+            }
+        }
+        m_boxEnded = false;
+    }
+
+    void writeCarried(const QTextCharFormat &format)
+    {
+        switch (carriedKind(format)) {
+        case CarriedGroupKind::TextBox:
+            if (m_out.size() > m_lineStart || m_boxEnded)
                 m_out += m_break;
-            else if (c != QChar::ObjectReplacementCharacter)
-                m_out += c;
+            m_out += QString(format.stringProperty(CarriedText)).replace(u'\n', m_break);
+            m_boxEnded = true;
+            break;
+        case CarriedGroupKind::Footnote:
+        case CarriedGroupKind::Endnote:
+            if (m_boxEnded)
+                m_out += m_break;
+            m_boxEnded = false;
+            m_out += format.stringProperty(CarriedMark);
+            m_notes.append(format);
+            break;
+        default:
+            break;
         }
     }
 
@@ -104,7 +154,10 @@ private:
     QString m_out;
     QChar m_break = u'\n'; // between paragraphs: a blank within a table cell
     bool m_lineStarted = false;
+    qsizetype m_lineStart = 0; // where the line being written starts
+    bool m_boxEnded = false;   // a text box ends the line
     QHash<const QTextList *, int> m_items; // items written, by list
+    QList<QTextCharFormat> m_notes;
 };
 
 } // namespace

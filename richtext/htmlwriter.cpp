@@ -1,5 +1,6 @@
 #include "htmlwriter.h"
 
+#include "carriednotes.h"
 #include "picturedata.h"
 #include "rtfvocabulary.h"
 #include "textmodel.h"
@@ -360,6 +361,8 @@ private:
     void closeLists(int level);
     void writeTable(const QTextTable *table);
     void writeRuns(const QTextBlock &block, const std::vector<TabCut> &cuts);
+    void writeTextBox(const QTextCharFormat &format);
+    void writeNotes();
 
     QString blockStyle(const QTextBlock &block, const ParagraphIndents &indents, int parentLeft) const;
     QString charStyle(const QTextCharFormat &format) const;
@@ -369,6 +372,7 @@ private:
     const QString m_defaultFamily;
     const qreal m_defaultPoints;
     std::vector<OpenList> m_lists;
+    QList<QTextCharFormat> m_notes; // footnotes and endnotes, as their marks come
     QString m_out;
 };
 
@@ -381,6 +385,7 @@ QString HtmlWriter::write()
              + u" font-size:"_s + number(m_defaultPoints) + u"pt;\">"_s;
     writeFrame(m_document.rootFrame()->begin());
     closeLists(0);
+    writeNotes();
     m_out += u"</div></body></html>"_s;
     return m_out;
 }
@@ -657,6 +662,27 @@ void HtmlWriter::writeRuns(const QTextBlock &block, const std::vector<TabCut> &c
             putCuts(offset);
             continue;
         }
+        if (format.objectType() == CarriedGroupObject) {
+            const CarriedGroupKind kind = carriedKind(format);
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                putCuts(offset + int(i));
+                if (kind == CarriedGroupKind::TextBox) {
+                    closeSpan();
+                    setLink(QString());
+                    writeTextBox(format);
+                    empty = false;
+                } else if (isNote(kind)) {
+                    // The mark raised, whatever its run: <sup> says so to
+                    // the editors that drop styles.
+                    QTextCharFormat mark = format;
+                    mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                    appendRun(mark, charStyle(mark), noteMark(format));
+                    m_notes.append(format);
+                    empty = false;
+                }
+            }
+            continue;
+        }
         if (format.isImageFormat()) {
             const QTextImageFormat image = format.toImageFormat();
             const PictureData picture = pictureData(m_document, image);
@@ -695,6 +721,49 @@ void HtmlWriter::writeRuns(const QTextBlock &block, const std::vector<TabCut> &c
         m_out += u"<br>"_s;
 }
 
+// A carried group's text, its paragraphs on lines of their own.
+static void appendParagraphs(QString &out, const QString &text)
+{
+    const QStringList paragraphs = text.split(u'\n');
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            out += u"<br>"_s;
+        appendEscaped(out, paragraphs.at(i));
+    }
+}
+
+// A text box's text where the box stands, in a thin frame.
+void HtmlWriter::writeTextBox(const QTextCharFormat &format)
+{
+    QTextCharFormat text = format;
+    text.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    const QString style = u"display:inline-block; vertical-align:top; text-indent:0; border:1px solid #000000; "
+                          "padding:2px 4px; "_s + charStyle(text);
+    m_out += u"<span style=\""_s + attribute(style) + u"\">"_s;
+    appendParagraphs(m_out, format.stringProperty(CarriedText));
+    m_out += u"</span>"_s;
+}
+
+// The notes at the end of the letter, below a short rule as a word
+// processor draws them, each after its mark.
+void HtmlWriter::writeNotes()
+{
+    if (m_notes.isEmpty())
+        return;
+    m_out += u"<hr style=\"width:33%; margin:12px auto 4px 0; border:none; border-top:1px solid #000000;\">"_s;
+    for (const QTextCharFormat &note : notesInOrder(m_notes)) {
+        QTextCharFormat mark = note;
+        mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        QTextCharFormat text = note;
+        text.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        m_out += u"<p style=\"margin:0; white-space:pre-wrap;\"><span style=\""_s + attribute(charStyle(mark))
+                 + u"\"><sup style=\"vertical-align:baseline; font-size:100%;\">"_s;
+        appendEscaped(m_out, noteMark(note));
+        m_out += u"</sup></span><span style=\""_s + attribute(charStyle(text)) + u"\"> "_s;
+        appendParagraphs(m_out, note.stringProperty(CarriedText));
+        m_out += u"</span></p>"_s;
+    }
+}
 
 QString HtmlWriter::cellBorders(const QTextTableCellFormat &cell, const QTextTableFormat &table) const
 {

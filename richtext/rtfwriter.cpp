@@ -1667,4 +1667,11 @@ QByteArray writeRtf(const QTextDocument &document)
     return RtfWriter(document).write();
 }
 
+QByteArray escapeRtfText(QStringView text)
+{
+    QByteArray out(text.size() * kMaxEscapedUnit, Qt::Uninitialized);
+    out.truncate(escapeText(out.data(), text, TextKind::Body) - out.data());
+    return out;
+}
+
 } // namespace fusato

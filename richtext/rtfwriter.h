@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 
 class QTextDocument;
 
@@ -13,5 +14,10 @@ namespace fusato {
 // are written in the document's default font. The same document always gives
 // the same bytes. Writing in memory cannot fail.
 QByteArray writeRtf(const QTextDocument &document);
+
+// Text as the writer writes it in a paragraph: 7-bit, the characters of
+// code page 1252 as \'xx, the others as \uN with one fallback character
+// (\uc1).
+QByteArray escapeRtfText(QStringView text);
 
 } // namespace fusato

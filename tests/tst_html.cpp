@@ -1,11 +1,14 @@
 // The clipboard's HTML as web software receives it, drawn by a real browser
 // engine (Chromium, headless): lists with their numbers, levels and
 // spacing, paragraphs between them, raised text, fonts with their fallback,
-// tables with their borders or none, pictures, lines on their tab stops, and
-// the formats that a web editor's paste filter lets through.
+// tables with their borders or none, pictures, lines on their tab stops, the
+// formats that a web editor's paste filter lets through, and the text boxes
+// and footnotes that the model carries.
 
 #include "clipboardpayload.h"
+#include "htmlwriter.h"
 #include "rtfreader.h"
+#include "testcarriedgroups.h"
 #include "testmetafiles.h"
 
 #include <QBuffer>
@@ -21,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -116,6 +120,30 @@ static QByteArray tabbedLetter()
            "\\pard\\tx1440\\tx2880 Anticonstitutionnellement\\tab B\\par\r\n}";
 }
 
+// A letter with what the model only carries: the addressee in a text box,
+// a footnote under a prescription, an endnote, a footnote whose mark is not
+// raised in its run, and a group of nothing to show.
+static void carriedLetter(QTextDocument &document)
+{
+    using test::Carried;
+    QTextCursor cursor(&document);
+    cursor.insertText(u"Adresse "_s);
+    test::insertCarried(cursor, {CarriedGroupKind::TextBox, "{\\shp}", u"Madame Jeanne MARTIN\n12 rue des Lilas"_s, {}});
+    cursor.insertText(u" suite"_s);
+    cursor.insertBlock();
+    cursor.insertText(u"Paracétamol"_s);
+    QTextCharFormat raised;
+    raised.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    test::insertCarried(cursor, {CarriedGroupKind::Footnote, "\\chftn", u"Trois fois par jour.\nPendant cinq jours."_s, u"1"_s},
+                        raised);
+    cursor.insertText(u" 500 mg"_s);
+    test::insertCarried(cursor, {CarriedGroupKind::Endnote, "\\chftn", u"Fin de traitement."_s, u"i"_s}, raised);
+    cursor.insertBlock();
+    cursor.insertText(u"Conclusion"_s);
+    test::insertCarried(cursor, {CarriedGroupKind::Footnote, "\\chftn", u"Seconde note."_s, u"2"_s});
+    test::insertCarried(cursor, {CarriedGroupKind::Other, "{\\*\\unknown x}", u"Invisible"_s, {}});
+}
+
 // What a web editor's paste filter keeps of HTML: the basic elements,
 // without their attributes; the others go, and their text stays.
 static QString basicTagsOnly(const QString &html)
@@ -203,6 +231,7 @@ private Q_SLOTS:
     void basicTagFilter();
     void templateStylesStayNames();
     void linkSchemes();
+    void carriedGroups();
 
 private:
     QJsonObject m_report;
@@ -528,6 +557,45 @@ void tst_Html::linkSchemes()
 {
     QCOMPARE(m_report[u"links"_s].toArray(), (QJsonArray{u"https://example.org/a?b=1&c=2"_s, u"mailto:a@example.org"_s}));
     QVERIFY(m_report[u"blocks"_s].toObject().contains(u"steered script script2 data web mail"_s));
+}
+
+// A text box's text stands where the box does, in a frame, one line a
+// paragraph; the notes come at the end, after their raised marks, endnotes
+// last; all of it through a paste filter too, the frame aside.
+void tst_Html::carriedGroups()
+{
+    QTextDocument document;
+    carriedLetter(document);
+    const QString html = writeHtml(document);
+    QVERIFY(!html.contains(u"Invisible"_s));
+    QJsonObject report;
+    QString problem = probeInChromium(html, &report);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QJsonObject filtered;
+    problem = probeInChromium(basicTagsOnly(html), &filtered);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    const QJsonObject texts = report[u"texts"_s].toObject();
+    const auto left = [&](const QString &word) { return texts[word].toObject()[u"left"_s].toInt(); };
+    QVERIFY(left(u"Madame"_s) > texts[u"Adresse"_s].toObject()[u"right"_s].toInt());
+    QCOMPARE(left(u"12"_s), left(u"Madame"_s));
+    QCOMPARE(report[u"runs"_s].toObject()[u"Madame Jeanne MARTIN12 rue des Lilas"_s].toObject()[u"border"_s].toString(),
+             u"1px solid"_s);
+    for (const QJsonObject &shown : {report, filtered}) {
+        const QJsonObject words = shown[u"texts"_s].toObject();
+        const auto top = [&](const QString &word) {
+            const QJsonObject found = words[word].toObject();
+            return found.isEmpty() ? -1 : found[u"top"_s].toInt();
+        };
+        QVERIFY(top(u"12"_s) > top(u"Jeanne"_s));
+        QVERIFY(top(u"Paracétamol"_s) > top(u"12"_s));
+        QVERIFY(top(u"Trois"_s) > top(u"Conclusion"_s));
+        QVERIFY(top(u"Pendant"_s) > top(u"Trois"_s));
+        QVERIFY(top(u"Seconde"_s) > top(u"Pendant"_s));
+        QVERIFY(top(u"Fin"_s) > top(u"Seconde"_s));
+        for (const QString &mark : {u"1"_s, u"2"_s, u"i"_s})
+            QCOMPARE(words[mark].toObject()[u"raised"_s].toString(), u"super"_s);
+    }
 }
 
 QTEST_MAIN(tst_Html)

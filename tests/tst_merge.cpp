@@ -6,6 +6,7 @@
 #include "richedit.h"
 #include "richtextio.h"
 #include "rtfwriter.h"
+#include "testcarriedgroups.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,11 +20,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
 using namespace fusato;
+using namespace fusato::test;
 using namespace Qt::StringLiterals;
 
 class tst_Merge : public QObject
@@ -44,6 +47,9 @@ private Q_SLOTS:
     void placeholdersAmongObjects();
     void mergeCannotBeUndone();
     void refusedBeforeFirstReplacement();
+    void carriedGroups_data();
+    void carriedGroups();
+    void documentGroups();
 
     void previewMergesAndCopies();
     void previewOptionalLinesAndDate();
@@ -436,6 +442,142 @@ void tst_Merge::refusedBeforeFirstReplacement()
     QVERIFY(mergeFields(&document, fields, [&] { return ++allowed > 0; }));
     QCOMPARE(allowed, 1);
     QCOMPARE(document.toPlainText(), u"x c b"_s);
+
+    // A placeholder in a text box alone is asked for the same way.
+    document.setPlainText(u"x "_s);
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    const Carried box{CarriedGroupKind::TextBox, "{\\shptxt \\'a31#}", u"£1#"_s, {}};
+    insertCarried(cursor, box);
+    asked = 0;
+    QVERIFY(!mergeFields(&document, fields, refuse));
+    QCOMPARE(asked, 1);
+    QCOMPARE(carriedFormats(document).value(0).property(CarriedGroup).toByteArray(), box.rtf);
+    allowed = 0;
+    QCOMPARE(mergeFields(&document, fields, [&] { return ++allowed > 0; }).replacements, 1);
+    QCOMPARE(allowed, 1);
+    QCOMPARE(carriedFormats(document).value(0).stringProperty(CarriedText), u"b"_s);
+}
+
+// What the model only carries (a text box, a footnote) is merged in its RTF:
+// each value written as the RTF writer writes text, where the placeholder's
+// bytes were, and the carried text along.
+void tst_Merge::carriedGroups_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QByteArray>("merged");
+    QTest::addColumn<QString>("mergedText");
+    QTest::addColumn<int>("replacements");
+
+    const QStringList seven = numbered({u"M."_s, u"DUPONT"_s, u"Jean"_s, u"12 rue des Lilas"_s, QString(), u"Paris"_s,
+                                        u"0102030405"_s});
+    QStringList eleven = seven;
+    for (int n = 7; n <= 10; ++n)
+        eleven.append(QString::number(n) + u"=v"_s + QString::number(n));
+
+    // Word's text box: its text in the shape, again in the result for
+    // readers without shapes; the shape's properties are no text.
+    QTest::newRow("addressee in a text box")
+        << QByteArray("{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn wzDescription}{\\sv \\'a31#}}{\\shptxt \\pard\\plain "
+                      "\\'a30# \\'a32# \\'a31#\\par \\'a33#\\par}}{\\shprslt{\\pard\\plain \\'a30# \\'a32# \\'a31#\\par}}}")
+        << u"£0# £2# £1#\n£3#"_s << seven
+        << QByteArray("{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn wzDescription}{\\sv \\'a31#}}{\\shptxt \\pard\\plain "
+                      "M. Jean DUPONT\\par 12 rue des Lilas\\par}}{\\shprslt{\\pard\\plain M. Jean DUPONT\\par}}}")
+        << u"M. Jean DUPONT\n12 rue des Lilas"_s << 7;
+    QTest::newRow("footnote, optional as plain")
+        << QByteArray("\\chftn {\\footnote \\pard\\plain {\\super \\chftn }\\'a32# \\'a31#, t\\'e9l. \\'a36?#\\'a34?#}")
+        << u"£2# £1#, tél. £6?#£4?#"_s << seven
+        << QByteArray("\\chftn {\\footnote \\pard\\plain {\\super \\chftn }Jean DUPONT, t\\'e9l. 0102030405}")
+        << u"Jean DUPONT, tél. 0102030405"_s << 4;
+    // Braces and backslashes escaped, code page 1252 as \'xx, the rest as
+    // \uN, with its one fallback character even where \uc says otherwise;
+    // a control word before the placeholder keeps its delimiter.
+    QTest::newRow("value escaped")
+        << QByteArray("{\\shptxt {\\b\\'a30#}{\\uc0 \\'a30#}}") << u"£0#£0#"_s
+        << numbered({u"{x}\\y Ωé😀"_s, u"DUPONT"_s})
+        << QByteArray("{\\shptxt {\\b \\{x\\}\\\\y \\u937?\\'e9\\u-10179?\\u-8704?}"
+                      "{\\uc0 {\\uc1 \\{x\\}\\\\y \\u937?\\'e9\\u-10179?\\u-8704?}}}")
+        << u"{x}\\y Ωé😀{x}\\y Ωé😀"_s << 2;
+    QTest::newRow("pound as \\u")
+        << QByteArray("{\\shptxt \\u163 ?0# \\u163\\'a31#}") << u"£0# £1#"_s << seven
+        << QByteArray("{\\shptxt M. DUPONT}") << u"M. DUPONT"_s << 2;
+    QTest::newRow("format change within")
+        << QByteArray("{\\shptxt \\'a3{\\i 1}#}") << u"£1#"_s << seven
+        << QByteArray("{\\shptxt DUPONT{\\i }}") << u"DUPONT"_s << 1;
+    QTest::newRow("paragraph break cuts")
+        << QByteArray("{\\shptxt \\'a31\\par # \\'a31#}") << u"£1\n# £1#"_s << seven
+        << QByteArray("{\\shptxt \\'a31\\par # DUPONT}") << u"£1\n# DUPONT"_s << 1;
+    QTest::newRow("field 10 of eleven")
+        << QByteArray("{\\shptxt \\'a310# \\'a31#}") << u"£10# £1#"_s << eleven
+        << QByteArray("{\\shptxt v10 DUPONT}") << u"v10 DUPONT"_s << 2;
+    QTest::newRow("field 10 of seven stays")
+        << QByteArray("{\\shptxt \\'a310# \\'a31#}") << u"£10# £1#"_s << seven
+        << QByteArray("{\\shptxt \\'a310# DUPONT}") << u"£10# DUPONT"_s << 1;
+    QTest::newRow("value names a later field")
+        << QByteArray("{\\shptxt [\\'a30#]}") << u"[£0#]"_s << numbered({u"£3#"_s, u"a"_s, u"b"_s, u"X"_s})
+        << QByteArray("{\\shptxt [X]}") << u"[X]"_s << 2;
+    QTest::newRow("dates")
+        << QByteArray("{\\shptxt \\'a3DATE LONGUE# \\'a3date#}") << u"£DATE LONGUE# £date#"_s << seven
+        << QByteArray("{\\shptxt 16 d\\'e9cembre 2026 16/12/2026}") << u"16 décembre 2026 16/12/2026"_s << 2;
+    QTest::newRow("field code stays")
+        << QByteArray("{\\shptxt {\\field{\\*\\fldinst HYPERLINK \"mailto:\\'a31#\"}{\\fldrslt \\'a31#}}}") << u"£1#"_s
+        << seven << QByteArray("{\\shptxt {\\field{\\*\\fldinst HYPERLINK \"mailto:\\'a31#\"}{\\fldrslt DUPONT}}}")
+        << u"DUPONT"_s << 1;
+    QTest::newRow("none") << QByteArray("{\\shptxt \\'a3 1#}") << u"£ 1#"_s << seven
+                          << QByteArray("{\\shptxt \\'a3 1#}") << u"£ 1#"_s << 0;
+}
+
+void tst_Merge::carriedGroups()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(QByteArray, merged);
+    QFETCH(QString, mergedText);
+    QFETCH(int, replacements);
+
+    QTextDocument document;
+    document.setPlainText(u"£1# "_s);
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    const Carried group{CarriedGroupKind::TextBox, rtf, text, {}};
+    insertCarried(cursor, group);
+    insertCarried(cursor, group);
+    cursor.insertText(u" £1#"_s);
+    FieldTable fields;
+    fields.setEntries(entries);
+    setLetterDate(QDate(2026, 12, 16));
+    const MergeResult result = mergeFields(&document, fields);
+    QVERIFY(result);
+    const QString value = fields.FieldValue(1);
+    QCOMPARE(document.toPlainText(), value + u" \ufffc\ufffc "_s + value);
+    QCOMPARE(result.replacements, 2 + replacements);
+    const QList<QTextCharFormat> formats = carriedFormats(document);
+    QCOMPARE(formats.size(), 2);
+    for (const QTextCharFormat &format : formats) {
+        QCOMPARE(format.property(CarriedGroup).toByteArray(), merged);
+        QCOMPARE(format.stringProperty(CarriedText), mergedText);
+        QCOMPARE(format.intProperty(CarriedKind), int(CarriedGroupKind::TextBox));
+    }
+}
+
+// Headers and footers are merged too; the style sheet's names are no text.
+void tst_Merge::documentGroups()
+{
+    QTextDocument document;
+    document.setPlainText(u"£0#"_s);
+    QTextFrameFormat root = document.rootFrame()->frameFormat();
+    root.setProperty(DocumentGroups, QByteArray("{\\stylesheet{\\s0 \\'a31# Normal;}}{\\header \\pard\\plain \\'a30# "
+                                                "\\'a31#\\par}{\\footer \\pard \\'a32#\\par}\\paperw11906\\margl1417 "));
+    document.rootFrame()->setFrameFormat(root);
+    const MergeResult result = mergeFields(&document, SevenFields());
+    QCOMPARE(result.replacements, 4);
+    QCOMPARE(document.toPlainText(), u"M."_s);
+    QCOMPARE(document.rootFrame()->frameFormat().property(DocumentGroups).toByteArray(),
+             QByteArray("{\\stylesheet{\\s0 \\'a31# Normal;}}{\\header \\pard\\plain M. DUPONT\\par}{\\footer \\pard "
+                        "Jean\\par}\\paperw11906\\margl1417 "));
 }
 
 void tst_Merge::previewMergesAndCopies()

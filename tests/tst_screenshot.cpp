@@ -1,7 +1,8 @@
 // Shows the real window, in its style and in French, on a virtual X display of
 // its own, and keeps pictures of it in the build folder for review:
 // fusato-window.png (the preview selected whole, as after a preview, its
-// highlighted words as they are), fusato-menu.png, fusato-fonts.png,
+// highlighted words as they are, the template and the preview with the
+// addressee in a text box and a footnote), fusato-menu.png, fusato-fonts.png,
 // fusato-tabs.png (four long page titles, wrapped on two rows),
 // fusato-message.png, fusato-focus.png (each stop of Tab, without and with
 // the focus), fusato-logo.png (page 1, whose template opens with a logo
@@ -23,6 +24,7 @@
 #include "settings.h"
 #include "stylemanager.h"
 #include "testmetafiles.h"
+#include "testcarriedgroups.h"
 #include "translations.h"
 #include "valuelisteditor.h"
 #include "xvfbserver.h"
@@ -44,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -76,6 +79,25 @@ static bool grabScreen(const QRect &area, const QString &path)
     return pixmap.save(path, "PNG");
 }
 
+// The addressee in a text box on a line of its own, on the right, and a
+// footnote after "bilan", as a template written in Word carries them.
+static void addCarriedGroups(fusato::RichEdit *editor, const QString &addressee)
+{
+    using namespace fusato;
+    QTextCursor cursor(editor->document());
+    cursor.insertBlock();
+    cursor.movePosition(QTextCursor::PreviousBlock);
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    cursor.setBlockFormat(right);
+    test::insertCarried(cursor, {CarriedGroupKind::TextBox, "{\\shp}", addressee, {}});
+    cursor = editor->document()->find(u"bilan"_s);
+    cursor.clearSelection();
+    QTextCharFormat raised = cursor.charFormat();
+    raised.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    test::insertCarried(cursor, {CarriedGroupKind::Footnote, "\\chftn", u"À jeun, le matin."_s, u"1"_s}, raised);
+}
+
 static void fillSampleContent(TForm1 &window)
 {
     window.ValueListEditor1->fieldTable().setEntries(
@@ -89,14 +111,13 @@ static void fillSampleContent(TForm1 &window)
                      "<ul><li><span style=\"background:#ffff00\">examen clinique</span></li>"
                      "<li><span style=\"color:#ffffff;background:#1e40c8\">bilan</span></li></ul>"
                      "<p>Bien confraternellement.</p>"_s);
+    addCarriedGroups(editor, u"£0# £2# £1#\n£3#\n£4# £5#"_s);
+    addCarriedGroups(preview, u"M. Jean DUPONT\n12 rue des Lilas\n75001 Paris"_s);
     preview->selectAll();
     window.PageControl1->setTabText(0, u"Courrier"_s);
     window.PageControl1->setTabText(1, u"Ordonnance"_s);
     editor->setFocus();
-    QTextCursor cursor = editor->textCursor();
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
-    editor->setTextCursor(cursor);
+    editor->setTextCursor(editor->document()->find(u"Cher"_s));
 }
 
 // Each stop of Tab, in its order, as it looks without the focus (left) and

@@ -1,5 +1,6 @@
 #include "preview.h"
 
+#include "carriedgroupview.h"
 #include "clipboardpayload.h"
 #include "fieldtable.h"
 #include "merge.h"
@@ -84,6 +85,7 @@ void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document)
     // As the editor does with a document of its own: no layout until the
     // editor gives it its width, so that it is laid out once.
     document->setPageSize(QSizeF(0, 0));
+    showCarriedGroups(document.get());
     editor->setDocument(document.release());
     if (ownedPrevious)
         delete previous;

@@ -54,7 +54,8 @@ void selectWholePreview(QTextEdit *previewEditor);
 void copyToClipboard(const QTextDocument &document);
 
 // Hands a document over to the editor, dropping the one it replaces when the
-// editor owned it.
+// editor owned it. The document shows its carried groups as the editor's own
+// did.
 void installDocument(QTextEdit *editor, std::unique_ptr<QTextDocument> document);
 
 } // namespace fusato

@@ -1,5 +1,6 @@
 #include "richedit.h"
 
+#include "carriedgroupview.h"
 #include "clipboardpayload.h"
 #include "picturedata.h"
 #include "rtfreader.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QToolTip>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -96,6 +98,24 @@ RichEdit::RichEdit(QWidget *parent)
 {
     setTabChangesFocus(false);
     setAcceptRichText(true);
+    showCarriedGroups(document());
+}
+
+// Tooltips reach the scroll area through its viewport.
+bool RichEdit::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTextEdit::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const CarriedGroupHit hit = carriedGroupAt(*this, help->pos());
+    const QString tip = hit ? carriedGroupToolTip(hit.format) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, viewport(), hit.rect.toAlignedRect());
+    }
+    return true;
 }
 
 void RichEdit::setReadOnly(bool readOnly)

@@ -16,6 +16,8 @@ namespace fusato {
 // selection stays while it is unfocused but is then not highlighted. A right click opens its own
 // context menu when it has one and otherwise goes on to the parent widget.
 // Its lists show the labels that the letter carries (listItemLabel).
+// It shows the text boxes and notes that its document carries
+// (carriedgroupview.h), a note's text in the tooltip of its mark.
 class RichEdit : public QTextEdit
 {
     Q_OBJECT
@@ -58,6 +60,7 @@ Q_SIGNALS:
     void doubleClicked();
 
 protected:
+    bool viewportEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,8 +1,9 @@
 // Gathers what Chromium computed: for each list item and paragraph, its
 // label (from its list's start and its place, in the list style it draws),
-// level, place and background; for each run of text, its font and background;
-// for each cell, its borders and background, and the tables inside cells; for each picture, what it decoded; for each word, where
-// it stands and how it shows, whatever element shows it; the links' targets.
+// level, place and background; for each run of text, its font, background
+// and frame; for each cell, its borders and background, and the tables
+// inside cells; for each picture, what it decoded; for each word, where it
+// stands and how it shows, whatever element shows it; the links' targets.
 // The report goes in a <pre>.
 function counterText(n, type) {
   const letters = (n) => { let s = ''; for (; n > 0; n = Math.floor((n - 1) / 26)) s = String.fromCharCode(97 + (n - 1) % 26) + s; return s; };
@@ -41,7 +42,8 @@ for (const block of document.querySelectorAll('p, li')) {
 for (const span of document.querySelectorAll('span')) {
   const style = getComputedStyle(span);
   report.runs[span.textContent.trim()] = { fontFamily: style.fontFamily, fontSize: style.fontSize, verticalAlign: style.verticalAlign,
-                                           backgroundImage: style.backgroundImage, background: style.backgroundColor };
+                                           backgroundImage: style.backgroundImage, background: style.backgroundColor,
+                                           border: style.borderTopWidth + ' ' + style.borderTopStyle };
 }
 report.links = Array.from(document.querySelectorAll('a'), (a) => a.href);
 for (const cell of document.querySelectorAll('td')) {
@@ -80,7 +82,7 @@ for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     range.setStart(node, word.index);
     range.setEnd(node, word.index + word[0].length);
     const rect = range.getBoundingClientRect();
-    report.texts[word[0]] = { left: Math.round(rect.left - body), right: Math.round(rect.right - body),
+    report.texts[word[0]] = { left: Math.round(rect.left - body), right: Math.round(rect.right - body), top: Math.round(rect.top),
                               bold: parseInt(style.fontWeight) >= 600, italic: style.fontStyle == 'italic',
                               lines: Array.from(lines).sort().join(' '), raised: raised };
   }
