@@ -164,10 +164,12 @@ void GroupTextReader::command(const Keyword &row, const Token &token)
     }
     const qsizetype end = m_tokenizer.position();
     switch (row.command) {
-    case Command::Transparent:
+    case Command::Transparent: case Command::CarryInline: case Command::ShapePart:
+        // A shape's result repeats its text for older readers: merged too.
         openDestination(token);
         return;
     case Command::Open: case Command::SkipDestination: case Command::Picture: case Command::FieldInstruction:
+    case Command::CarryDocument:
         if (row.destination)
             m_tokenizer.skipGroup();
         return;

@@ -157,6 +157,20 @@ static QString withKnownDifferences(const QString &file, QString expected)
     return expected;
 }
 
+// Where the clipboard's text differs from LibreOffice's text export: hidden
+// text is left out, and what the export drops is there: a text box's text
+// where the box stands, the notes' texts at the end after their marks.
+static QString withKnownPlainTextDifferences(const QString &file, QString expected)
+{
+    if (file == u"word2003-lists-table.rtf") {
+        expected.replace(u"a bit of hidden text"_s, u"a bit of  text"_s);
+        expected += u"\n1 This is the actual content of the footnote."_s;
+    }
+    if (file == u"word2010-lists-table-fields.rtf")
+        expected = u"Here is a text box\n"_s + expected + u"\n1 This is a footnote."_s;
+    return expected;
+}
+
 // Where the bullets that LibreOffice's text export writes differ: it shows
 // as "◦" second-level bullets that the file gives otherwise: a hyphen bullet
 // ("⁃"), which the reader keeps, and a symbol font's private character,
@@ -268,7 +282,7 @@ void tst_RtfReader::corpusPlainText_data()
 }
 
 // The clipboard's text is what LibreOffice extracts, list labels included;
-// only the white space differs (a table row is one line, its cells
+// besides the known differences, only the white space differs (a table row is one line, its cells
 // separated by tabs).
 void tst_RtfReader::corpusPlainText()
 {
@@ -279,7 +293,7 @@ void tst_RtfReader::corpusPlainText()
     expected.remove(QChar(0xFEFF));
     const QString file = QFileInfo(path).fileName();
     QCOMPARE(normalised(clipboardPlainText(document)),
-             normalised(withKnownBulletDifferences(file, withKnownDifferences(file, expected))));
+             normalised(withKnownBulletDifferences(file, withKnownPlainTextDifferences(file, expected))));
 }
 
 // What the preview's copy does: write, then read back. What was read from
