@@ -471,12 +471,8 @@ QString HtmlWriter::blockStyle(const QTextBlock &block, const ParagraphIndents &
         + u"px;"_s;
     if (!inList && indents.firstLine)
         style += u" text-indent:"_s + number(twipsToPixels(indents.firstLine)) + u"px;"_s;
-    switch (format.alignment() & Qt::AlignHorizontal_Mask) {
-    case Qt::AlignHCenter: style += u" text-align:center;"_s; break;
-    case Qt::AlignRight: style += u" text-align:right;"_s; break;
-    case Qt::AlignJustify: style += u" text-align:justify;"_s; break;
-    default: break;
-    }
+    if (const QLatin1StringView align = alignmentCss(format.alignment() & Qt::AlignHorizontal_Mask); !align.isEmpty())
+        style += u" text-align:"_s + align + u';';
     switch (format.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
         if (format.lineHeight() > 0)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
+#include <vector>
 
 namespace fusato::rtf {
 
@@ -284,11 +285,6 @@ const Keyword kKeywords[] = {
 
     // Paragraphs.
     command("pard", Pard),
-    field("ql", choice<&ParaState::alignment>, 0),
-    field("qc", choice<&ParaState::alignment>, Qt::AlignHCenter),
-    field("qr", choice<&ParaState::alignment>, Qt::AlignRight),
-    field("qj", choice<&ParaState::alignment>, Qt::AlignJustify),
-    field("qd", choice<&ParaState::alignment>, Qt::AlignJustify),
     field("li", number<&ParaState::left, -kMaxLength, kMaxLength>),
     field("lin", number<&ParaState::left, -kMaxLength, kMaxLength>),
     field("ri", number<&ParaState::right, -kMaxLength, kMaxLength>),
@@ -404,15 +400,27 @@ const Keyword kKeywords[] = {
     command("bin", Binary),
 };
 
+// The words of the shared vocabulary's rows, which a value added there brings.
+std::vector<Keyword> vocabularyKeywords()
+{
+    std::vector<Keyword> rows;
+    for (const AlignmentRow &row : alignmentRows())
+        rows.push_back(field(row.keyword, choice<&ParaState::alignment>, int(row.alignment)));
+    return rows;
+}
+
 } // namespace
 
 const Keyword *findKeyword(std::string_view name)
 {
+    static const std::vector<Keyword> vocabulary = vocabularyKeywords();
     static const std::unordered_map<std::string_view, const Keyword *> index = [] {
         std::unordered_map<std::string_view, const Keyword *> map;
-        map.reserve(std::size(kKeywords));
+        map.reserve(std::size(kKeywords) + vocabulary.size());
         for (const Keyword &row : kKeywords)
             map.emplace(row.name, &row);
+        for (const Keyword &row : vocabulary)
+            map.emplace(row.name, &row); // a synonym's row after the first
         return map;
     }();
     const auto it = index.find(name);

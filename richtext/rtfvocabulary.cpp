@@ -196,6 +196,42 @@ QLatin1StringView tabLeaderLine(QChar leader)
     return row ? row->line : QLatin1StringView();
 }
 
+namespace {
+
+// In the order the RTF writer tries them.
+constexpr AlignmentRow kAlignments[] = {
+    {"ql", {}, {}},
+    {"qc", Qt::AlignHCenter, "center"_L1},
+    {"qj", Qt::AlignJustify, "justify"_L1},
+    {"qr", Qt::AlignRight, "right"_L1},
+    {"qd", Qt::AlignJustify, "justify"_L1}, // distributed
+};
+
+} // namespace
+
+std::span<const AlignmentRow> alignmentRows()
+{
+    return kAlignments;
+}
+
+std::string_view alignmentKeyword(Qt::Alignment alignment)
+{
+    for (const AlignmentRow &row : kAlignments) {
+        if (row.alignment & alignment)
+            return row.keyword;
+    }
+    return {};
+}
+
+QLatin1StringView alignmentCss(Qt::Alignment alignment)
+{
+    for (const AlignmentRow &row : kAlignments) {
+        if (row.alignment == alignment)
+            return row.css;
+    }
+    return {};
+}
+
 PictureSignature pictureSignature(QByteArrayView bytes)
 {
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))

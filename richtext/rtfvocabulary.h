@@ -4,12 +4,19 @@
 // the list number formats, the bullet glyphs, the picture signatures and the
 // texts that cannot hold control characters.
 // The settings file and plain-text decoders use the code page too.
+//
+// A format's values are tables of one row each: its control word (without
+// the backslash), Qt's value, and what CSS or the HTML writer calls it. The
+// keyword table reads every row's word; a word reads as its row, and a value
+// writes as the first row that has it, so a row that only reads (a synonym)
+// comes after the one that writes.
 
 #include <QByteArrayView>
 #include <QString>
 #include <QTextListFormat>
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace fusato {
@@ -98,6 +105,21 @@ QTextListFormat::Style bulletStyleOf(QChar glyph);
 // ("1px dotted"); empty for none.
 std::string_view tabLeaderKeyword(QChar leader);
 QLatin1StringView tabLeaderLine(QChar leader);
+
+// --- Paragraph alignment -----------------------------------------------------
+
+struct AlignmentRow
+{
+    std::string_view keyword;
+    Qt::Alignment alignment; // none: Qt's default, left
+    QLatin1StringView css;   // text-align
+};
+std::span<const AlignmentRow> alignmentRows();
+// The word of the first row that shares a bit with an alignment ("qc"), or
+// empty: Qt adds AlignAbsolute to left and right when it reads HTML.
+std::string_view alignmentKeyword(Qt::Alignment alignment);
+// The text-align of a horizontal alignment ("center"), or empty.
+QLatin1StringView alignmentCss(Qt::Alignment alignment);
 
 // --- Picture signatures -----------------------------------------------------
 

@@ -110,6 +110,14 @@ public:
         m_cur = p + s.size();
     }
     void put(const QByteArray &bytes) { put(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+    // A control word as the vocabulary names it, without its backslash; none for empty.
+    void putWord(std::string_view name)
+    {
+        if (name.empty())
+            return;
+        put('\\');
+        put(name);
+    }
     void putNumber(qint64 n);
     void put(std::string_view controlWord, qint64 n)
     {
@@ -992,15 +1000,8 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
         out.put("\\ilvl"sv, level);
     }
 
-    if (format.hasProperty(QTextFormat::BlockAlignment)) {
-        const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
-        if (alignment & Qt::AlignHCenter)
-            out.put("\\qc"sv);
-        else if (alignment & Qt::AlignJustify)
-            out.put("\\qj"sv);
-        else if (alignment & Qt::AlignRight)
-            out.put("\\qr"sv);
-    }
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        out.putWord(alignmentKeyword(format.alignment() & Qt::AlignHorizontal_Mask));
 
     const ParagraphIndents indents = shownIndents(format, list, m_indentWidth);
     if (indents.firstLine)
