@@ -520,35 +520,18 @@ QString HtmlWriter::charStyle(const QTextCharFormat &format) const
         style += u" font-style:italic;"_s;
 
     QStringList lines;
-    QString lineStyle;
-    QString thickness;
-    switch (rtfUnderline(format)) {
-    case RtfUnderline::None: break;
-    case RtfUnderline::Double: lineStyle = u"double"_s; break;
-    case RtfUnderline::Dotted: case RtfUnderline::ThickDotted: lineStyle = u"dotted"_s; break;
-    case RtfUnderline::Dash: case RtfUnderline::DashDot: case RtfUnderline::DashDotDot: case RtfUnderline::LongDash:
-    case RtfUnderline::ThickDash: case RtfUnderline::ThickDashDot: case RtfUnderline::ThickDashDotDot:
-    case RtfUnderline::ThickLongDash: lineStyle = u"dashed"_s; break;
-    case RtfUnderline::Wave: case RtfUnderline::HeavyWave: case RtfUnderline::DoubleWave: lineStyle = u"wavy"_s; break;
-    default: lineStyle = u"solid"_s; break;
-    }
-    switch (rtfUnderline(format)) {
-    case RtfUnderline::Thick: case RtfUnderline::ThickDotted: case RtfUnderline::ThickDash:
-    case RtfUnderline::ThickDashDot: case RtfUnderline::ThickDashDotDot: case RtfUnderline::ThickLongDash:
-    case RtfUnderline::HeavyWave:
-        thickness = u" text-decoration-thickness:2px;"_s;
-        break;
-    default:
-        break;
-    }
-    if (!lineStyle.isEmpty())
+    const UnderlineRow &underline = underlineRow(rtfUnderline(format));
+    if (!underline.css.isEmpty())
         lines << u"underline"_s;
     if (format.fontStrikeOut())
         lines << u"line-through"_s;
     if (!lines.isEmpty()) {
         style += u" text-decoration:"_s + lines.join(u' ') + u';';
-        if (!lineStyle.isEmpty())
-            style += u" text-decoration-style:"_s + lineStyle + u';' + thickness;
+        if (!underline.css.isEmpty()) {
+            style += u" text-decoration-style:"_s + underline.css + u';';
+            if (underline.thick)
+                style += u" text-decoration-thickness:2px;"_s;
+        }
     }
     if (format.hasProperty(QTextFormat::FontCapitalization)) {
         if (format.fontCapitalization() == QFont::AllUppercase)

@@ -151,11 +151,6 @@ constexpr Keyword field(std::string_view name, Setter set, int value = 0, Scope 
     return {name, set, None, scope, value, false};
 }
 
-constexpr Keyword underline(std::string_view name, RtfUnderline kind)
-{
-    return field(name, choice<&CharState::underline>, int(kind));
-}
-
 constexpr Keyword character(std::string_view name, char16_t c)
 {
     return command(name, Character, Scope::Anywhere, c);
@@ -262,24 +257,6 @@ const Keyword kKeywords[] = {
     field("nosupersub", choice<&CharState::vertical>, 0),
     field("expndtw", number<&CharState::letterSpacing, -40000, 40000>),
     field("expnd", quarterPointSpacing),
-    underline("ul", RtfUnderline::Single),
-    underline("ulw", RtfUnderline::Words),
-    underline("uldb", RtfUnderline::Double),
-    underline("uld", RtfUnderline::Dotted),
-    underline("uldash", RtfUnderline::Dash),
-    underline("uldashd", RtfUnderline::DashDot),
-    underline("uldashdd", RtfUnderline::DashDotDot),
-    underline("ulwave", RtfUnderline::Wave),
-    underline("ulth", RtfUnderline::Thick),
-    underline("ulthd", RtfUnderline::ThickDotted),
-    underline("ulthdash", RtfUnderline::ThickDash),
-    underline("ulthdashd", RtfUnderline::ThickDashDot),
-    underline("ulthdashdd", RtfUnderline::ThickDashDotDot),
-    underline("ulldash", RtfUnderline::LongDash),
-    underline("ulthldash", RtfUnderline::ThickLongDash),
-    underline("ulhwave", RtfUnderline::HeavyWave),
-    underline("ululdbwave", RtfUnderline::DoubleWave),
-    underline("ulnone", RtfUnderline::None),
     field("uc", number<&GroupState::unicodeSkip, 0, kMaxUnicodeSkip>),
     command("u", Unicode),
 
@@ -406,6 +383,8 @@ std::vector<Keyword> vocabularyKeywords()
     std::vector<Keyword> rows;
     for (const AlignmentRow &row : alignmentRows())
         rows.push_back(field(row.keyword, choice<&ParaState::alignment>, int(row.alignment)));
+    for (const UnderlineRow &row : underlineRows())
+        rows.push_back(field(row.keyword, choice<&CharState::underline>, int(row.kind)));
     return rows;
 }
 

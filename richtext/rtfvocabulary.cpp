@@ -232,6 +232,54 @@ QLatin1StringView alignmentCss(Qt::Alignment alignment)
     return {};
 }
 
+namespace {
+
+constexpr UnderlineRow kUnderlines[] = {
+    {RtfUnderline::None, "ulnone", QTextCharFormat::NoUnderline, {}, false},
+    {RtfUnderline::Single, "ul", QTextCharFormat::SingleUnderline, "solid"_L1, false},
+    {RtfUnderline::Words, "ulw", QTextCharFormat::SingleUnderline, "solid"_L1, false},
+    {RtfUnderline::Double, "uldb", QTextCharFormat::SingleUnderline, "double"_L1, false},
+    {RtfUnderline::Dotted, "uld", QTextCharFormat::DotLine, "dotted"_L1, false},
+    {RtfUnderline::Dash, "uldash", QTextCharFormat::DashUnderline, "dashed"_L1, false},
+    {RtfUnderline::DashDot, "uldashd", QTextCharFormat::DashDotLine, "dashed"_L1, false},
+    {RtfUnderline::DashDotDot, "uldashdd", QTextCharFormat::DashDotDotLine, "dashed"_L1, false},
+    {RtfUnderline::Wave, "ulwave", QTextCharFormat::WaveUnderline, "wavy"_L1, false},
+    {RtfUnderline::Thick, "ulth", QTextCharFormat::SingleUnderline, "solid"_L1, true},
+    {RtfUnderline::ThickDotted, "ulthd", QTextCharFormat::DotLine, "dotted"_L1, true},
+    {RtfUnderline::ThickDash, "ulthdash", QTextCharFormat::DashUnderline, "dashed"_L1, true},
+    {RtfUnderline::ThickDashDot, "ulthdashd", QTextCharFormat::DashDotLine, "dashed"_L1, true},
+    {RtfUnderline::ThickDashDotDot, "ulthdashdd", QTextCharFormat::DashDotDotLine, "dashed"_L1, true},
+    {RtfUnderline::LongDash, "ulldash", QTextCharFormat::DashUnderline, "dashed"_L1, false},
+    {RtfUnderline::ThickLongDash, "ulthldash", QTextCharFormat::DashUnderline, "dashed"_L1, true},
+    {RtfUnderline::HeavyWave, "ulhwave", QTextCharFormat::WaveUnderline, "wavy"_L1, true},
+    {RtfUnderline::DoubleWave, "ululdbwave", QTextCharFormat::WaveUnderline, "wavy"_L1, false},
+};
+
+} // namespace
+
+std::span<const UnderlineRow> underlineRows()
+{
+    return kUnderlines;
+}
+
+const UnderlineRow &underlineRow(RtfUnderline kind)
+{
+    for (const UnderlineRow &row : kUnderlines) {
+        if (row.kind == kind)
+            return row;
+    }
+    return kUnderlines[1];
+}
+
+RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style)
+{
+    for (const UnderlineRow &row : kUnderlines) {
+        if (row.style == style)
+            return row.kind;
+    }
+    return RtfUnderline::None; // the spell checker's
+}
+
 PictureSignature pictureSignature(QByteArrayView bytes)
 {
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))

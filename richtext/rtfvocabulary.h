@@ -11,8 +11,11 @@
 // writes as the first row that has it, so a row that only reads (a synonym)
 // comes after the one that writes.
 
+#include "textmodel.h"
+
 #include <QByteArrayView>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTextListFormat>
 
 #include <array>
@@ -120,6 +123,22 @@ std::span<const AlignmentRow> alignmentRows();
 std::string_view alignmentKeyword(Qt::Alignment alignment);
 // The text-align of a horizontal alignment ("center"), or empty.
 QLatin1StringView alignmentCss(Qt::Alignment alignment);
+
+// --- Underlines -------------------------------------------------------------
+
+struct UnderlineRow
+{
+    RtfUnderline kind;
+    std::string_view keyword;
+    QTextCharFormat::UnderlineStyle style; // what Qt draws it as
+    QLatin1StringView css;                 // text-decoration-style; empty: no line
+    bool thick;
+};
+std::span<const UnderlineRow> underlineRows();
+// A kind's row; a kind of no row is drawn and written as a single line.
+const UnderlineRow &underlineRow(RtfUnderline kind);
+// The kind that is a Qt style's own: the first that Qt draws so, or none.
+RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style);
 
 // --- Picture signatures -----------------------------------------------------
 

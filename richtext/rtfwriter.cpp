@@ -392,13 +392,6 @@ static std::string_view familyKeyword(QFont::StyleHint hint)
     }
 }
 
-// The keywords of the RTF underlines, in RtfUnderline's order.
-constexpr std::string_view kUnderlines[] = {
-    {}, "\\ul"sv, "\\ulw"sv, "\\uldb"sv, "\\uld"sv, "\\uldash"sv, "\\uldashd"sv, "\\uldashdd"sv, "\\ulwave"sv,
-    "\\ulth"sv, "\\ulthd"sv, "\\ulthdash"sv, "\\ulthdashd"sv, "\\ulthdashdd"sv, "\\ulldash"sv,
-    "\\ulthldash"sv, "\\ulhwave"sv, "\\ululdbwave"sv,
-};
-
 // The keywords of tab kinds.
 static std::string_view tabKeyword(QTextOption::TabType type)
 {
@@ -620,7 +613,8 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
         out.put("\\b"sv);
     if (format.fontItalic())
         out.put("\\i"sv);
-    out.put(kUnderlines[size_t(rtfUnderline(format))]);
+    if (const RtfUnderline underline = rtfUnderline(format); underline != RtfUnderline::None)
+        out.putWord(underlineRow(underline).keyword);
     if (format.fontStrikeOut())
         out.put("\\strike"sv);
     if (format.hasProperty(QTextFormat::FontCapitalization)) {
