@@ -136,21 +136,6 @@ qreal pointSizeOf(const QTextCharFormat &format, qreal fallback)
     return fallback;
 }
 
-QString borderStyleName(QTextFrameFormat::BorderStyle style)
-{
-    switch (style) {
-    case QTextFrameFormat::BorderStyle_Double: return u"double"_s;
-    case QTextFrameFormat::BorderStyle_Dotted: return u"dotted"_s;
-    case QTextFrameFormat::BorderStyle_Dashed: case QTextFrameFormat::BorderStyle_DotDash:
-    case QTextFrameFormat::BorderStyle_DotDotDash: return u"dashed"_s;
-    case QTextFrameFormat::BorderStyle_Groove: return u"groove"_s;
-    case QTextFrameFormat::BorderStyle_Ridge: return u"ridge"_s;
-    case QTextFrameFormat::BorderStyle_Inset: return u"inset"_s;
-    case QTextFrameFormat::BorderStyle_Outset: return u"outset"_s;
-    default: return u"solid"_s;
-    }
-}
-
 // The label kinds that browsers draw themselves, with what HTML calls them.
 struct NativeList
 {
@@ -665,7 +650,7 @@ QString HtmlWriter::cellBorders(const QTextTableCellFormat &cell, const QTextTab
         if (!border)
             style += u"none;"_s;
         else
-            style += number(border.width) + u"px "_s + borderStyleName(border.style) + u' '
+            style += number(border.width) + u"px "_s + borderCss(border.style) + u' '
                      + colourName(border.colour.value_or(QColor(Qt::black))) + u';';
     }
     return style;

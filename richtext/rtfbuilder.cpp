@@ -661,21 +661,6 @@ void DocumentBuilder::mergeCells()
     }
 }
 
-static QTextFrameFormat::BorderStyle qtBorderStyle(BorderLine::Style style)
-{
-    switch (style) {
-    case BorderLine::Double: return QTextFrameFormat::BorderStyle_Double;
-    case BorderLine::Dotted: return QTextFrameFormat::BorderStyle_Dotted;
-    case BorderLine::Dashed: return QTextFrameFormat::BorderStyle_Dashed;
-    case BorderLine::DotDash: return QTextFrameFormat::BorderStyle_DotDash;
-    case BorderLine::DotDotDash: return QTextFrameFormat::BorderStyle_DotDotDash;
-    case BorderLine::Inset: return QTextFrameFormat::BorderStyle_Inset;
-    case BorderLine::Outset: return QTextFrameFormat::BorderStyle_Outset;
-    case BorderLine::None: return QTextFrameFormat::BorderStyle_None;
-    default: return QTextFrameFormat::BorderStyle_Solid;
-    }
-}
-
 // Each cell's borders and side padding, and the grid cells that no cell of
 // their row covers.
 void DocumentBuilder::formatCells()
@@ -712,12 +697,12 @@ void DocumentBuilder::formatCells()
             for (int side = TopSide; side <= RightSide; ++side) {
                 const BorderLine *line = sideOf(row, cell, side, row.row == 0, row.row == rows - 1, i == 0,
                                                 i + 1 == row.cells.size());
-                if (!line || line->style == BorderLine::None)
+                if (!line || line->style == QTextFrameFormat::BorderStyle_None)
                     continue;
                 // Word draws a border of width 0 as its thinnest line.
                 const qreal width = twipsToPixels(std::max(line->width, 1));
                 const QBrush brush(m_colours.colour(line->colour).value_or(QColor(Qt::black)));
-                const QTextFrameFormat::BorderStyle style = qtBorderStyle(line->style);
+                const QTextFrameFormat::BorderStyle style = line->style;
                 switch (side) {
                 case TopSide: format.setTopBorder(width); format.setTopBorderBrush(brush); format.setTopBorderStyle(style); break;
                 case LeftSide: format.setLeftBorder(width); format.setLeftBorderBrush(brush); format.setLeftBorderStyle(style); break;

@@ -112,7 +112,7 @@ void pnNumberStyle(StateParts &parts, const Keyword &row, int, bool)
 void borderStyle(StateParts &parts, const Keyword &row, int, bool)
 {
     if (BorderLine *line = parts.row.target())
-        line->style = BorderLine::Style(row.value);
+        line->style = QTextFrameFormat::BorderStyle(row.value);
 }
 
 void borderWidth(StateParts &parts, const Keyword &, int parameter, bool)
@@ -342,20 +342,6 @@ const Keyword kKeywords[] = {
     command("brdrb", BorderTarget, Scope::Body, -1),
     command("brdrr", BorderTarget, Scope::Body, -1),
     command("box", BorderTarget, Scope::Body, -1),
-    field("brdrnone", borderStyle, BorderLine::None, Scope::Body),
-    field("brdrs", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrth", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrsh", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrhair", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrdb", borderStyle, BorderLine::Double, Scope::Body),
-    field("brdrtriple", borderStyle, BorderLine::Double, Scope::Body),
-    field("brdrdot", borderStyle, BorderLine::Dotted, Scope::Body),
-    field("brdrdash", borderStyle, BorderLine::Dashed, Scope::Body),
-    field("brdrdashsm", borderStyle, BorderLine::Dashed, Scope::Body),
-    field("brdrdashd", borderStyle, BorderLine::DotDash, Scope::Body),
-    field("brdrdashdd", borderStyle, BorderLine::DotDotDash, Scope::Body),
-    field("brdrinset", borderStyle, BorderLine::Inset, Scope::Body),
-    field("brdroutset", borderStyle, BorderLine::Outset, Scope::Body),
     field("brdrw", borderWidth, 0, Scope::Body),
     field("brdrcf", borderColour, 0, Scope::Body),
 
@@ -385,6 +371,10 @@ std::vector<Keyword> vocabularyKeywords()
         rows.push_back(field(row.keyword, choice<&ParaState::alignment>, int(row.alignment)));
     for (const UnderlineRow &row : underlineRows())
         rows.push_back(field(row.keyword, choice<&CharState::underline>, int(row.kind)));
+    for (const BorderRow &row : borderRows()) {
+        if (!row.keyword.empty())
+            rows.push_back(field(row.keyword, borderStyle, row.style, Scope::Body));
+    }
     return rows;
 }
 

@@ -145,8 +145,7 @@ struct PictureState
 // One side of a table cell's border.
 struct BorderLine
 {
-    enum Style : quint8 { None, Single, Double, Dotted, Dashed, DotDash, DotDotDash, Inset, Outset };
-    Style style = None;
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
     int width = 0;  // twips; 0: Word's hairline
     int colour = 0; // colour table index, 0 = automatic (black)
     friend bool operator==(const BorderLine &, const BorderLine &) = default;

@@ -280,6 +280,53 @@ RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style)
     return RtfUnderline::None; // the spell checker's
 }
 
+namespace {
+
+constexpr BorderRow kBorders[] = {
+    {"brdrs", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrdb", QTextFrameFormat::BorderStyle_Double, "double"_L1},
+    {"brdrdot", QTextFrameFormat::BorderStyle_Dotted, "dotted"_L1},
+    {"brdrdash", QTextFrameFormat::BorderStyle_Dashed, "dashed"_L1},
+    {"brdrdashd", QTextFrameFormat::BorderStyle_DotDash, "dashed"_L1},
+    {"brdrdashdd", QTextFrameFormat::BorderStyle_DotDotDash, "dashed"_L1},
+    {"brdrinset", QTextFrameFormat::BorderStyle_Inset, "inset"_L1},
+    {"brdroutset", QTextFrameFormat::BorderStyle_Outset, "outset"_L1},
+    {"brdrnone", QTextFrameFormat::BorderStyle_None, "none"_L1},
+    {{}, QTextFrameFormat::BorderStyle_Groove, "groove"_L1},
+    {{}, QTextFrameFormat::BorderStyle_Ridge, "ridge"_L1},
+    // Lines that Qt draws as one of the above.
+    {"brdrth", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrsh", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrhair", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrtriple", QTextFrameFormat::BorderStyle_Double, "double"_L1},
+    {"brdrdashsm", QTextFrameFormat::BorderStyle_Dashed, "dashed"_L1},
+};
+
+} // namespace
+
+std::span<const BorderRow> borderRows()
+{
+    return kBorders;
+}
+
+std::string_view borderKeyword(QTextFrameFormat::BorderStyle style)
+{
+    for (const BorderRow &row : kBorders) {
+        if (row.style == style && !row.keyword.empty())
+            return row.keyword;
+    }
+    return kBorders[0].keyword;
+}
+
+QLatin1StringView borderCss(QTextFrameFormat::BorderStyle style)
+{
+    for (const BorderRow &row : kBorders) {
+        if (row.style == style)
+            return row.css;
+    }
+    return kBorders[0].css;
+}
+
 PictureSignature pictureSignature(QByteArrayView bytes)
 {
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))

@@ -140,6 +140,20 @@ const UnderlineRow &underlineRow(RtfUnderline kind);
 // The kind that is a Qt style's own: the first that Qt draws so, or none.
 RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style);
 
+// --- Border styles -------------------------------------------------------------
+
+struct BorderRow
+{
+    std::string_view keyword; // empty: Word has no such line
+    QTextFrameFormat::BorderStyle style;
+    QLatin1StringView css;    // border-style
+};
+std::span<const BorderRow> borderRows();
+// The word of a style; one that RTF has no word for is written as a plain line.
+std::string_view borderKeyword(QTextFrameFormat::BorderStyle style);
+// The border-style of a style ("dashed").
+QLatin1StringView borderCss(QTextFrameFormat::BorderStyle style);
+
 // --- Picture signatures -----------------------------------------------------
 
 enum class PictureSignature { Unknown, Png, Jpeg, Wmf, PlaceableWmf, Emf, Bmp };

@@ -403,20 +403,6 @@ static std::string_view tabKeyword(QTextOption::TabType type)
     }
 }
 
-static std::string_view borderKeyword(QTextFrameFormat::BorderStyle style)
-{
-    switch (style) {
-    case QTextFrameFormat::BorderStyle_Double: return "\\brdrdb"sv;
-    case QTextFrameFormat::BorderStyle_Dotted: return "\\brdrdot"sv;
-    case QTextFrameFormat::BorderStyle_Dashed: return "\\brdrdash"sv;
-    case QTextFrameFormat::BorderStyle_DotDash: return "\\brdrdashd"sv;
-    case QTextFrameFormat::BorderStyle_DotDotDash: return "\\brdrdashdd"sv;
-    case QTextFrameFormat::BorderStyle_Inset: return "\\brdrinset"sv;
-    case QTextFrameFormat::BorderStyle_Outset: return "\\brdroutset"sv;
-    default: return "\\brdrs"sv;
-    }
-}
-
 class RtfWriter
 {
 public:
@@ -871,7 +857,7 @@ void RtfWriter::writeCellBorders(const QTextTableCellFormat &cell, const QTextTa
         if (!border)
             continue;
         m_body.put(kKeywords[side]);
-        m_body.put(borderKeyword(border.style));
+        m_body.putWord(borderKeyword(border.style));
         m_body.put("\\brdrw"sv, qBound(1, pixelsToTwips(border.width), 75));
         if (border.colour)
             m_body.put("\\brdrcf"sv, colourIndex(*border.colour));
