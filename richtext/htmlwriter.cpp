@@ -489,16 +489,13 @@ QString HtmlWriter::charStyle(const QTextCharFormat &format) const
     qreal points = pointSizeOf(format, m_defaultPoints);
     QString style = fontFamilies(family, format.hasProperty(QTextFormat::FontStyleHint) ? format.fontStyleHint()
                                                                                       : QFont::AnyStyle);
-    QString vertical;
-    switch (format.verticalAlignment()) {
-    case QTextCharFormat::AlignSuperScript: vertical = u" vertical-align:super;"_s; break;
-    case QTextCharFormat::AlignSubScript: vertical = u" vertical-align:sub;"_s; break;
-    default: break;
-    }
+    const QLatin1StringView vertical = verticalCss(format.verticalAlignment());
     // Word draws raised and lowered text at two thirds of its size.
     if (!vertical.isEmpty())
         points = points * 2 / 3;
-    style += u" font-size:"_s + number(points) + u"pt;"_s + vertical;
+    style += u" font-size:"_s + number(points) + u"pt;"_s;
+    if (!vertical.isEmpty())
+        style += u" vertical-align:"_s + vertical + u';';
     if (isBold(format))
         style += u" font-weight:bold;"_s;
     if (format.fontItalic())

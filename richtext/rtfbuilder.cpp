@@ -50,11 +50,6 @@ void DocumentBuilder::end(const GroupState *last, const QString &label)
     m_cursor.endEditBlock();
 }
 
-static QTextCharFormat::VerticalAlignment verticalAlignment(qint8 v)
-{
-    return v > 0 ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript;
-}
-
 QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
 {
     const auto cached = m_formats.constFind(chr);
@@ -84,8 +79,8 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
         format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         format.setFontLetterSpacing(twipsToPixels(chr.letterSpacing));
     }
-    if (chr.vertical != 0)
-        format.setVerticalAlignment(verticalAlignment(chr.vertical));
+    if (chr.vertical != QTextCharFormat::AlignNormal)
+        format.setVerticalAlignment(chr.vertical);
     if (const auto colour = m_colours.colour(chr.colour))
         format.setForeground(*colour);
     if (const auto colour = m_colours.colour(chr.background))

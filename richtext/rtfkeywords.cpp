@@ -252,9 +252,6 @@ const Keyword kKeywords[] = {
     field("caps", flag<&CharState::caps>),
     field("scaps", flag<&CharState::smallCaps>),
     field("v", flag<&CharState::hidden>),
-    field("super", choice<&CharState::vertical>, 1),
-    field("sub", choice<&CharState::vertical>, -1),
-    field("nosupersub", choice<&CharState::vertical>, 0),
     field("expndtw", number<&CharState::letterSpacing, -40000, 40000>),
     field("expnd", quarterPointSpacing),
     field("uc", number<&GroupState::unicodeSkip, 0, kMaxUnicodeSkip>),
@@ -371,6 +368,8 @@ std::vector<Keyword> vocabularyKeywords()
         rows.push_back(field(row.keyword, choice<&ParaState::alignment>, int(row.alignment)));
     for (const UnderlineRow &row : underlineRows())
         rows.push_back(field(row.keyword, choice<&CharState::underline>, int(row.kind)));
+    for (const VerticalRow &row : verticalRows())
+        rows.push_back(field(row.keyword, choice<&CharState::vertical>, row.alignment));
     for (const BorderRow &row : borderRows()) {
         if (!row.keyword.empty())
             rows.push_back(field(row.keyword, borderStyle, row.style, Scope::Body));

@@ -61,7 +61,7 @@ struct CharState
     int background = 0;
     int link = -1;        // index into the reader's hyperlink targets
     int letterSpacing = 0; // twips (\expndtw)
-    qint8 vertical = 0;   // 1 superscript, -1 subscript
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
     RtfUnderline underline = RtfUnderline::None;
     bool bold = false;
     bool italic = false;

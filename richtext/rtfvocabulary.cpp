@@ -282,6 +282,42 @@ RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style)
 
 namespace {
 
+constexpr VerticalRow kVerticals[] = {
+    {"nosupersub", QTextCharFormat::AlignNormal, {}},
+    {"super", QTextCharFormat::AlignSuperScript, "super"_L1},
+    {"sub", QTextCharFormat::AlignSubScript, "sub"_L1},
+};
+
+const VerticalRow *verticalRow(QTextCharFormat::VerticalAlignment alignment)
+{
+    for (const VerticalRow &row : kVerticals) {
+        if (row.alignment == alignment)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const VerticalRow> verticalRows()
+{
+    return kVerticals;
+}
+
+std::string_view verticalKeyword(QTextCharFormat::VerticalAlignment alignment)
+{
+    const VerticalRow *row = verticalRow(alignment);
+    return row && !row->css.isEmpty() ? row->keyword : std::string_view();
+}
+
+QLatin1StringView verticalCss(QTextCharFormat::VerticalAlignment alignment)
+{
+    const VerticalRow *row = verticalRow(alignment);
+    return row ? row->css : QLatin1StringView();
+}
+
+namespace {
+
 constexpr BorderRow kBorders[] = {
     {"brdrs", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
     {"brdrdb", QTextFrameFormat::BorderStyle_Double, "double"_L1},

@@ -140,6 +140,20 @@ const UnderlineRow &underlineRow(RtfUnderline kind);
 // The kind that is a Qt style's own: the first that Qt draws so, or none.
 RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style);
 
+// --- Raised and lowered text ---------------------------------------------------
+
+struct VerticalRow
+{
+    std::string_view keyword;
+    QTextCharFormat::VerticalAlignment alignment;
+    QLatin1StringView css; // vertical-align; empty: on the line
+};
+std::span<const VerticalRow> verticalRows();
+// The word of raised or lowered text ("super"); empty for text on the line.
+std::string_view verticalKeyword(QTextCharFormat::VerticalAlignment alignment);
+// The vertical-align of raised or lowered text ("super"), or empty.
+QLatin1StringView verticalCss(QTextCharFormat::VerticalAlignment alignment);
+
 // --- Border styles -------------------------------------------------------------
 
 struct BorderRow

@@ -613,11 +613,7 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
         && format.fontLetterSpacingType() == QFont::AbsoluteSpacing && pixelsToTwips(format.fontLetterSpacing()))
         out.put("\\expndtw"sv, pixelsToTwips(format.fontLetterSpacing()));
 
-    switch (format.verticalAlignment()) {
-    case QTextCharFormat::AlignSuperScript: out.put("\\super"sv); break;
-    case QTextCharFormat::AlignSubScript: out.put("\\sub"sv); break;
-    default: break;
-    }
+    out.putWord(verticalKeyword(format.verticalAlignment()));
 
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         out.put("\\cf"sv, colourIndex(format.foreground().color()));
