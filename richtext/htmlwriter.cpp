@@ -221,11 +221,12 @@ struct TabSegment
 // left of the stop, the rest runs on to its right.
 int hangEnd(const QString &text, const TabSegment &segment)
 {
-    switch (segment.type) {
-    case QTextOption::LeftTab:
+    const TabKindRow &kind = tabKindRow(segment.type);
+    switch (kind.hang) {
+    case TabHang::None:
         return segment.begin;
-    case QTextOption::DelimiterTab: {
-        const qsizetype found = text.indexOf(segment.delimiter.isNull() ? QChar(u'.') : segment.delimiter, segment.begin);
+    case TabHang::ToDelimiter: {
+        const qsizetype found = text.indexOf(segment.delimiter.isNull() ? QChar(kind.delimiter) : segment.delimiter, segment.begin);
         return found >= 0 && found < segment.end ? int(found) : segment.end; // none: as on a right tab
     }
     default:
@@ -268,8 +269,8 @@ void layOutLine(const QString &text, int begin, int end, qreal start, const std:
         if (const QLatin1StringView line = tabLeaderLine(segment.leader); !line.isEmpty())
             filler += u" border-bottom:"_s + line + u';';
         filler += u"\"></span>"_s;
-        filler += segment.type == QTextOption::CenterTab ? u"<span style=\"display:flex; justify-content:center; width:0;\">"_s
-                                                         : u"<span>"_s;
+        const QLatin1StringView box = tabKindRow(segment.type).hangBox;
+        filler += box.isEmpty() ? u"<span>"_s : u"<span style=\""_s + box + u"\">"_s;
         cuts.push_back({segment.begin - 1, true, filler});
         QString close = u"</span></span>"_s;
         if (i + 1 < segments.size())

@@ -131,7 +131,7 @@ int DocumentBuilder::addTabStop(int tabs, const PendingTab &tab, int position)
         return tabs;
     const qreal where = twipsToPixels(std::clamp(position, 0, kMaxLength));
     const auto type = QTextOption::TabType(tab.kind);
-    set.tabs.append(QTextOption::Tab(where, type, type == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
+    set.tabs.append(QTextOption::Tab(where, type, QChar(tabKindRow(type).delimiter)));
     set.leaders.append(tab.leader ? QChar(tab.leader) : QChar(NoLeader));
     // Paragraphs repeat their tab stops: equal sets are shared.
     const auto found = std::find(m_tabSets.cbegin(), m_tabSets.cend(), set);

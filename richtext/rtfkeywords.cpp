@@ -272,9 +272,6 @@ const Keyword kKeywords[] = {
     field("intbl", flag<&ParaState::inTable>),
     field("ilvl", number<&ParaState::listLevel, 0, kMaxListLevels - 1>),
     command("ls", ListNumber),
-    field("tqr", value<&PendingTab::kind>, QTextOption::RightTab),
-    field("tqc", value<&PendingTab::kind>, QTextOption::CenterTab),
-    field("tqdec", value<&PendingTab::kind>, QTextOption::DelimiterTab),
     field("tldot", value<&PendingTab::leader>, DotLeader),
     field("tlmdot", value<&PendingTab::leader>, MiddleDotLeader),
     field("tlhyph", value<&PendingTab::leader>, HyphenLeader),
@@ -370,6 +367,10 @@ std::vector<Keyword> vocabularyKeywords()
         rows.push_back(field(row.keyword, choice<&CharState::underline>, int(row.kind)));
     for (const VerticalRow &row : verticalRows())
         rows.push_back(field(row.keyword, choice<&CharState::vertical>, row.alignment));
+    for (const TabKindRow &row : tabKindRows()) {
+        if (!row.keyword.empty())
+            rows.push_back(field(row.keyword, value<&PendingTab::kind>, row.type));
+    }
     for (const BorderRow &row : borderRows()) {
         if (!row.keyword.empty())
             rows.push_back(field(row.keyword, borderStyle, row.style, Scope::Body));

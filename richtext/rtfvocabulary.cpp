@@ -156,6 +156,31 @@ QTextListFormat::Style bulletStyleOf(QChar glyph)
 
 namespace {
 
+constexpr TabKindRow kTabKinds[] = {
+    {{}, QTextOption::LeftTab, 0, TabHang::None, {}},
+    {"tqr", QTextOption::RightTab, 0, TabHang::Whole, {}},
+    {"tqc", QTextOption::CenterTab, 0, TabHang::Whole, "display:flex; justify-content:center; width:0;"_L1},
+    {"tqdec", QTextOption::DelimiterTab, u'.', TabHang::ToDelimiter, {}},
+};
+
+} // namespace
+
+std::span<const TabKindRow> tabKindRows()
+{
+    return kTabKinds;
+}
+
+const TabKindRow &tabKindRow(QTextOption::TabType type)
+{
+    for (const TabKindRow &row : kTabKinds) {
+        if (row.type == type)
+            return row;
+    }
+    return kTabKinds[0];
+}
+
+namespace {
+
 // One row for each tab leader (TabLeader): its keyword and its line.
 struct TabLeaderRow
 {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextListFormat>
+#include <QTextOption>
 
 #include <array>
 #include <span>
@@ -101,6 +102,24 @@ struct BulletGlyph
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style);
 // The bullet style that a glyph stands for, from any of the usual fonts.
 QTextListFormat::Style bulletStyleOf(QChar glyph);
+
+// --- Tab kinds -----------------------------------------------------------------
+
+// What of the text after a tab stands to the left of its stop, which the
+// HTML lays out itself as browsers have no stops.
+enum class TabHang : quint8 { None, ToDelimiter, Whole };
+
+struct TabKindRow
+{
+    std::string_view keyword; // empty: the default, left
+    QTextOption::TabType type;
+    char16_t delimiter;        // the stop's delimiter when it gives none
+    TabHang hang;
+    QLatin1StringView hangBox; // the style of the box the hanging text stands in; empty: a plain one
+};
+std::span<const TabKindRow> tabKindRows();
+// A kind's row; a kind of no row is a left tab.
+const TabKindRow &tabKindRow(QTextOption::TabType type);
 
 // --- Tab leaders --------------------------------------------------------------
 

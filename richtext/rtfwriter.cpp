@@ -392,17 +392,6 @@ static std::string_view familyKeyword(QFont::StyleHint hint)
     }
 }
 
-// The keywords of tab kinds.
-static std::string_view tabKeyword(QTextOption::TabType type)
-{
-    switch (type) {
-    case QTextOption::RightTab: return "\\tqr"sv;
-    case QTextOption::CenterTab: return "\\tqc"sv;
-    case QTextOption::DelimiterTab: return "\\tqdec"sv;
-    default: return {};
-    }
-}
-
 class RtfWriter
 {
 public:
@@ -1020,7 +1009,7 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
     const QList<QTextOption::Tab> tabs = format.tabPositions();
     const QString leaders = format.stringProperty(TabLeaders);
     for (qsizetype i = 0; i < tabs.size(); ++i) {
-        out.put(tabKeyword(tabs.at(i).type));
+        out.putWord(tabKindRow(tabs.at(i).type).keyword);
         if (i < leaders.size())
             out.put(tabLeaderKeyword(leaders.at(i)));
         out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
