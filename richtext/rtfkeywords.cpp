@@ -272,12 +272,6 @@ const Keyword kKeywords[] = {
     field("intbl", flag<&ParaState::inTable>),
     field("ilvl", number<&ParaState::listLevel, 0, kMaxListLevels - 1>),
     command("ls", ListNumber),
-    field("tldot", value<&PendingTab::leader>, DotLeader),
-    field("tlmdot", value<&PendingTab::leader>, MiddleDotLeader),
-    field("tlhyph", value<&PendingTab::leader>, HyphenLeader),
-    field("tlul", value<&PendingTab::leader>, UnderlineLeader),
-    field("tlth", value<&PendingTab::leader>, ThickLeader),
-    field("tleq", value<&PendingTab::leader>, EqualsLeader),
     command("tx", TabStop),
     command("tb", BarTab),
 
@@ -371,6 +365,8 @@ std::vector<Keyword> vocabularyKeywords()
         if (!row.keyword.empty())
             rows.push_back(field(row.keyword, value<&PendingTab::kind>, row.type));
     }
+    for (const TabLeaderRow &row : tabLeaderRows())
+        rows.push_back(field(row.keyword, value<&PendingTab::leader>, row.leader));
     for (const BorderRow &row : borderRows()) {
         if (!row.keyword.empty())
             rows.push_back(field(row.keyword, borderStyle, row.style, Scope::Body));

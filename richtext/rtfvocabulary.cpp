@@ -181,21 +181,13 @@ const TabKindRow &tabKindRow(QTextOption::TabType type)
 
 namespace {
 
-// One row for each tab leader (TabLeader): its keyword and its line.
-struct TabLeaderRow
-{
-    TabLeader leader;
-    std::string_view keyword;
-    QLatin1StringView line;
-};
-
 constexpr TabLeaderRow kTabLeaders[] = {
-    {DotLeader, "\\tldot", "1px dotted"_L1},
-    {MiddleDotLeader, "\\tlmdot", "1px dotted"_L1},
-    {HyphenLeader, "\\tlhyph", "1px dashed"_L1},
-    {UnderlineLeader, "\\tlul", "1px solid"_L1},
-    {ThickLeader, "\\tlth", "2px solid"_L1},
-    {EqualsLeader, "\\tleq", "3px double"_L1},
+    {DotLeader, "tldot", "1px dotted"_L1},
+    {MiddleDotLeader, "tlmdot", "1px dotted"_L1},
+    {HyphenLeader, "tlhyph", "1px dashed"_L1},
+    {UnderlineLeader, "tlul", "1px solid"_L1},
+    {ThickLeader, "tlth", "2px solid"_L1},
+    {EqualsLeader, "tleq", "3px double"_L1},
 };
 
 const TabLeaderRow *tabLeaderRow(QChar leader)
@@ -208,6 +200,11 @@ const TabLeaderRow *tabLeaderRow(QChar leader)
 }
 
 } // namespace
+
+std::span<const TabLeaderRow> tabLeaderRows()
+{
+    return kTabLeaders;
+}
 
 std::string_view tabLeaderKeyword(QChar leader)
 {

@@ -123,7 +123,14 @@ const TabKindRow &tabKindRow(QTextOption::TabType type);
 
 // --- Tab leaders --------------------------------------------------------------
 
-// A leader's RTF keyword ("\\tldot") and the line that HTML draws for it
+struct TabLeaderRow
+{
+    TabLeader leader;
+    std::string_view keyword;
+    QLatin1StringView line;
+};
+std::span<const TabLeaderRow> tabLeaderRows();
+// A leader's RTF keyword ("tldot") and the line that HTML draws for it
 // ("1px dotted"); empty for none.
 std::string_view tabLeaderKeyword(QChar leader);
 QLatin1StringView tabLeaderLine(QChar leader);

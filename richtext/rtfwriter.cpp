@@ -1011,7 +1011,7 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         out.putWord(tabKindRow(tabs.at(i).type).keyword);
         if (i < leaders.size())
-            out.put(tabLeaderKeyword(leaders.at(i)));
+            out.putWord(tabLeaderKeyword(leaders.at(i)));
         out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
     }
 
