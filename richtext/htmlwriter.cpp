@@ -459,19 +459,9 @@ QString HtmlWriter::blockStyle(const QTextBlock &block, const ParagraphIndents &
         style += u" text-indent:"_s + number(twipsToPixels(indents.firstLine)) + u"px;"_s;
     if (const QLatin1StringView align = alignmentCss(format.alignment() & Qt::AlignHorizontal_Mask); !align.isEmpty())
         style += u" text-align:"_s + align + u';';
-    switch (format.lineHeightType()) {
-    case QTextBlockFormat::ProportionalHeight:
-        if (format.lineHeight() > 0)
-            style += u" line-height:"_s + number(format.lineHeight()) + u"%;"_s;
-        break;
-    case QTextBlockFormat::FixedHeight:
-    case QTextBlockFormat::MinimumHeight:
-        if (format.lineHeight() > 0)
-            style += u" line-height:"_s + number(format.lineHeight()) + u"px;"_s;
-        break;
-    default:
-        break;
-    }
+    if (const LineHeightRow *row = lineHeightRow(QTextBlockFormat::LineHeightTypes(format.lineHeightType()));
+        row && format.lineHeight() > 0)
+        style += u" line-height:"_s + number(format.lineHeight()) + row->css + u';';
     if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         style += u" page-break-before:always;"_s;
     // Tabs and runs of blanks show as typed; an empty paragraph keeps the

@@ -106,12 +106,8 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList
     if (para.spaceAfter > 0)
         block.setBottomMargin(twipsToPixels(para.spaceAfter));
     if (para.lineSpacing != 0) {
-        if (para.lineMultiple)
-            block.setLineHeight(std::abs(para.lineSpacing) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (para.lineSpacing > 0)
-            block.setLineHeight(twipsToPixels(para.lineSpacing), QTextBlockFormat::MinimumHeight);
-        else
-            block.setLineHeight(twipsToPixels(-para.lineSpacing), QTextBlockFormat::FixedHeight);
+        const LineHeightRow &row = lineHeightRow(para.lineMultiple, para.lineSpacing);
+        block.setLineHeight(std::abs(para.lineSpacing) * qreal(row.units) / row.twips, row.type);
     }
     if (para.tabs > 0 && size_t(para.tabs) < m_tabSets.size()) {
         const TabSet &set = m_tabSets[size_t(para.tabs)];

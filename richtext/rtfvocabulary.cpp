@@ -156,6 +156,39 @@ QTextListFormat::Style bulletStyleOf(QChar glyph)
 
 namespace {
 
+constexpr LineHeightRow kLineHeights[] = {
+    {QTextBlockFormat::ProportionalHeight, "slmult1", true, 1, 240, 100, "%"_L1},
+    {QTextBlockFormat::MinimumHeight, "slmult0", false, 1, 15, 1, "px"_L1},
+    {QTextBlockFormat::FixedHeight, "slmult0", false, -1, 15, 1, "px"_L1},
+};
+
+} // namespace
+
+std::span<const LineHeightRow> lineHeightRows()
+{
+    return kLineHeights;
+}
+
+const LineHeightRow *lineHeightRow(QTextBlockFormat::LineHeightTypes type)
+{
+    for (const LineHeightRow &row : kLineHeights) {
+        if (row.type == type)
+            return &row;
+    }
+    return nullptr;
+}
+
+const LineHeightRow &lineHeightRow(bool multiple, int sl)
+{
+    for (const LineHeightRow &row : kLineHeights) {
+        if (row.multiple == multiple && (multiple || (sl > 0) == (row.sign > 0)))
+            return row;
+    }
+    return kLineHeights[0];
+}
+
+namespace {
+
 constexpr TabKindRow kTabKinds[] = {
     {{}, QTextOption::LeftTab, 0, TabHang::None, {}},
     {"tqr", QTextOption::RightTab, 0, TabHang::Whole, {}},

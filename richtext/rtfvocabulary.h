@@ -16,6 +16,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextFormat>
 #include <QTextListFormat>
 #include <QTextOption>
 
@@ -102,6 +103,26 @@ struct BulletGlyph
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style);
 // The bullet style that a glyph stands for, from any of the usual fonts.
 QTextListFormat::Style bulletStyleOf(QChar glyph);
+
+// --- Line heights ---------------------------------------------------------------
+// RTF's \slN gives a line's height in twips, at least (N > 0) or exactly
+// (N < 0); after \slmult1, N counts 240ths of a single line.
+
+struct LineHeightRow
+{
+    QTextBlockFormat::LineHeightTypes type;
+    std::string_view keyword; // the \slmult that follows \sl
+    bool multiple;            // \slmult1
+    int sign;                 // of \sl
+    int twips;                // of \sl, for `units` of Qt's height
+    int units;
+    QLatin1StringView css;    // line-height's unit
+};
+std::span<const LineHeightRow> lineHeightRows();
+// The row of a Qt height type, or none when RTF has no such height.
+const LineHeightRow *lineHeightRow(QTextBlockFormat::LineHeightTypes type);
+// The row of \slN, with or without \slmult1 (N not 0).
+const LineHeightRow &lineHeightRow(bool multiple, int sl);
 
 // --- Tab kinds -----------------------------------------------------------------
 

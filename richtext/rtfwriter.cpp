@@ -980,30 +980,16 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
     if (format.hasProperty(QTextFormat::BlockBottomMargin) && pixelsToTwips(format.bottomMargin()))
         out.put("\\sa"sv, pixelsToTwips(format.bottomMargin()));
 
-    // Line spacing: a share of a line (\slmult1, 240 a line), at least or
-    // exactly a height. Qt's added distance between lines has no RTF.
-    const qreal lineHeight = format.lineHeight();
-    switch (format.lineHeightType()) {
-    case QTextBlockFormat::ProportionalHeight:
-        if (lineHeight > 0) {
-            out.put("\\sl"sv, qRound(lineHeight * 2.4));
-            out.put("\\slmult1"sv);
+    // Line spacing: a share of a line (\slmult1, 240 a line), however
+    // small, at least or exactly a height. Qt's added distance between lines
+    // has no RTF.
+    if (const LineHeightRow *row = lineHeightRow(QTextBlockFormat::LineHeightTypes(format.lineHeightType()))) {
+        const qreal lineHeight = format.lineHeight();
+        const int sl = qRound(lineHeight * (qreal(row->twips) / row->units));
+        if (lineHeight > 0 && (sl > 0 || row->multiple)) {
+            out.put("\\sl"sv, row->sign * sl);
+            out.putWord(row->keyword);
         }
-        break;
-    case QTextBlockFormat::MinimumHeight:
-        if (pixelsToTwips(lineHeight) > 0) {
-            out.put("\\sl"sv, pixelsToTwips(lineHeight));
-            out.put("\\slmult0"sv);
-        }
-        break;
-    case QTextBlockFormat::FixedHeight:
-        if (pixelsToTwips(lineHeight) > 0) {
-            out.put("\\sl"sv, -pixelsToTwips(lineHeight));
-            out.put("\\slmult0"sv);
-        }
-        break;
-    default:
-        break;
     }
 
     const QList<QTextOption::Tab> tabs = format.tabPositions();
