@@ -84,14 +84,8 @@ QString webLink(const QString &target)
 // what the usual Windows fonts are.
 QString genericFamily(const QString &family, QFont::StyleHint hint)
 {
-    switch (hint) {
-    case QFont::Serif: return u"serif"_s;
-    case QFont::SansSerif: return u"sans-serif"_s;
-    case QFont::TypeWriter: case QFont::Monospace: return u"monospace"_s;
-    case QFont::Cursive: return u"cursive"_s;
-    case QFont::Decorative: case QFont::Fantasy: return u"fantasy"_s;
-    default: break;
-    }
+    if (const QLatin1StringView generic = fontFamilyCss(hint); !generic.isEmpty())
+        return generic;
     static const char16_t *const kSerif[] = {u"times", u"georgia", u"cambria", u"garamond", u"book antiqua",
                                              u"palatino", u"century", u"constantia", u"liberation serif"};
     static const char16_t *const kMonospace[] = {u"courier", u"consolas", u"lucida console", u"liberation mono"};

@@ -168,14 +168,6 @@ const Keyword kKeywords[] = {
     command("f", Font),
     command("fcharset", FontCharset, Scope::FontTable),
     command("cpg", FontCodePage, Scope::FontTable),
-    command("fnil", FontFamily, Scope::FontTable, QFont::AnyStyle),
-    command("froman", FontFamily, Scope::FontTable, QFont::Serif),
-    command("fswiss", FontFamily, Scope::FontTable, QFont::SansSerif),
-    command("fmodern", FontFamily, Scope::FontTable, QFont::TypeWriter),
-    command("fscript", FontFamily, Scope::FontTable, QFont::Cursive),
-    command("fdecor", FontFamily, Scope::FontTable, QFont::Decorative),
-    command("ftech", FontFamily, Scope::FontTable, QFont::AnyStyle),
-    command("fbidi", FontFamily, Scope::FontTable, QFont::AnyStyle),
     destination("colortbl", Destination::ColourTable),
     command("red", Colour, Scope::ColourTable, 0),
     command("green", Colour, Scope::ColourTable, 1),
@@ -355,6 +347,8 @@ const Keyword kKeywords[] = {
 std::vector<Keyword> vocabularyKeywords()
 {
     std::vector<Keyword> rows;
+    for (const FontFamilyRow &row : fontFamilyRows())
+        rows.push_back(command(row.keyword, FontFamily, Scope::FontTable, row.hint));
     for (const AlignmentRow &row : alignmentRows())
         rows.push_back(field(row.keyword, choice<&ParaState::alignment>, int(row.alignment)));
     for (const UnderlineRow &row : underlineRows())

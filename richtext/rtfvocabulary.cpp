@@ -253,6 +253,49 @@ QLatin1StringView tabLeaderLine(QChar leader)
 
 namespace {
 
+constexpr FontFamilyRow kFontFamilies[] = {
+    {"fnil", QFont::AnyStyle, {}},
+    {"froman", QFont::Serif, "serif"_L1},
+    {"fswiss", QFont::SansSerif, "sans-serif"_L1},
+    {"fmodern", QFont::TypeWriter, "monospace"_L1},
+    {"fscript", QFont::Cursive, "cursive"_L1},
+    {"fdecor", QFont::Decorative, "fantasy"_L1},
+    // Written as a kind above, which their word reads back as.
+    {"fmodern", QFont::Monospace, "monospace"_L1},
+    {"fdecor", QFont::Fantasy, "fantasy"_L1},
+    // Technical (symbol) and bidirectional fonts: of no kind of face.
+    {"ftech", QFont::AnyStyle, {}},
+    {"fbidi", QFont::AnyStyle, {}},
+};
+
+const FontFamilyRow &fontFamilyRow(QFont::StyleHint hint)
+{
+    for (const FontFamilyRow &row : kFontFamilies) {
+        if (row.hint == hint)
+            return row;
+    }
+    return kFontFamilies[0];
+}
+
+} // namespace
+
+std::span<const FontFamilyRow> fontFamilyRows()
+{
+    return kFontFamilies;
+}
+
+std::string_view fontFamilyKeyword(QFont::StyleHint hint)
+{
+    return fontFamilyRow(hint).keyword;
+}
+
+QLatin1StringView fontFamilyCss(QFont::StyleHint hint)
+{
+    return fontFamilyRow(hint).css;
+}
+
+namespace {
+
 // In the order the RTF writer tries them.
 constexpr AlignmentRow kAlignments[] = {
     {"ql", {}, {}},

@@ -14,6 +14,7 @@
 #include "textmodel.h"
 
 #include <QByteArrayView>
+#include <QFont>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextFormat>
@@ -155,6 +156,22 @@ std::span<const TabLeaderRow> tabLeaderRows();
 // ("1px dotted"); empty for none.
 std::string_view tabLeaderKeyword(QChar leader);
 QLatin1StringView tabLeaderLine(QChar leader);
+
+// --- Font families ---------------------------------------------------------------
+// The kind of face a font table gives a font, for readers that fall back on
+// it when the font is missing.
+
+struct FontFamilyRow
+{
+    std::string_view keyword;
+    QFont::StyleHint hint;
+    QLatin1StringView css; // the generic family; empty: none
+};
+std::span<const FontFamilyRow> fontFamilyRows();
+// The word of a kind ("froman"); a kind of no row is written as \fnil.
+std::string_view fontFamilyKeyword(QFont::StyleHint hint);
+// CSS's generic family of a kind ("serif"), or empty.
+QLatin1StringView fontFamilyCss(QFont::StyleHint hint);
 
 // --- Paragraph alignment -----------------------------------------------------
 

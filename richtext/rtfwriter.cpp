@@ -379,19 +379,6 @@ static qsizetype headerRoom(const QList<QTextFormat> &formats)
     return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * listParagraphFormats;
 }
 
-// The font family keyword of a style hint, for readers that fall back on it.
-static std::string_view familyKeyword(QFont::StyleHint hint)
-{
-    switch (hint) {
-    case QFont::Serif: return "\\froman"sv;
-    case QFont::SansSerif: return "\\fswiss"sv;
-    case QFont::TypeWriter: case QFont::Monospace: return "\\fmodern"sv;
-    case QFont::Cursive: return "\\fscript"sv;
-    case QFont::Decorative: case QFont::Fantasy: return "\\fdecor"sv;
-    default: return "\\fnil"sv;
-    }
-}
-
 class RtfWriter
 {
 public:
@@ -694,7 +681,7 @@ QByteArray RtfWriter::write()
     for (qsizetype i = 0; i < m_fonts.size(); ++i) {
         const Font &font = m_fonts.at(i);
         out.put("{\\f"sv, i);
-        out.put(familyKeyword(font.family));
+        out.putWord(fontFamilyKeyword(font.family));
         out.put(font.symbol ? "\\fcharset2 "sv : "\\fcharset0 "sv);
         putEscaped(out, font.name, TextKind::Name);
         out.put(";}"sv);
