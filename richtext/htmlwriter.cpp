@@ -130,33 +130,6 @@ qreal pointSizeOf(const QTextCharFormat &format, qreal fallback)
     return fallback;
 }
 
-// The label kinds that browsers draw themselves, with what HTML calls them.
-struct NativeList
-{
-    QTextListFormat::Style style;
-    QLatin1StringView css;
-    QLatin1StringView type;
-};
-constexpr NativeList kNativeLists[] = {
-    {QTextListFormat::ListDisc, "disc"_L1, {}},
-    {QTextListFormat::ListCircle, "circle"_L1, {}},
-    {QTextListFormat::ListSquare, "square"_L1, {}},
-    {QTextListFormat::ListDecimal, "decimal"_L1, "1"_L1},
-    {QTextListFormat::ListLowerAlpha, "lower-alpha"_L1, "a"_L1},
-    {QTextListFormat::ListUpperAlpha, "upper-alpha"_L1, "A"_L1},
-    {QTextListFormat::ListLowerRoman, "lower-roman"_L1, "i"_L1},
-    {QTextListFormat::ListUpperRoman, "upper-roman"_L1, "I"_L1},
-};
-
-const NativeList &nativeList(QTextListFormat::Style style)
-{
-    for (const NativeList &native : kNativeLists) {
-        if (native.style == style)
-            return native;
-    }
-    return kNativeLists[0];
-}
-
 // Whether browsers draw a numbered list's labels as they are: "1.", "a.".
 bool nativeLabels(const QTextListFormat &format)
 {
@@ -399,15 +372,14 @@ void HtmlWriter::writeListItem(const QTextBlock &block, const QTextList *list)
     if (m_lists.empty() || m_lists.back().list != list) {
         const QTextListFormat::Style style = format.style();
         const bool numbered = isNumberStyle(style);
-        const NativeList &native = nativeList(style);
         QString open = numbered ? u"<ol"_s : u"<ul"_s;
         if (numbered) {
             const int start = listStart(format) + list->itemNumber(block);
             if (start != 1)
                 open += u" start=\""_s + QString::number(start) + u'"';
-            open += u" type=\""_s + native.type + u'"';
+            open += u" type=\""_s + listStyleHtmlType(style) + u'"';
         }
-        open += u" style=\"margin:0; padding:0; list-style-type:"_s + native.css + u";\">"_s;
+        open += u" style=\"margin:0; padding:0; list-style-type:"_s + listStyleCss(style) + u";\">"_s;
         m_out += open;
         m_lists.push_back({list, level, 0, false});
     }

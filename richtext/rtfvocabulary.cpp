@@ -33,29 +33,48 @@ bool isNumberStyle(QTextListFormat::Style style)
 
 namespace {
 
-// One row for each number style: Word's format number and the older keyword.
+// One row for each list style: Word's format number, the older keyword
+// (numbers only) and HTML's names.
 struct NumberFormat
 {
     QTextListFormat::Style style;
     int levelNfc;
     std::string_view pnKeyword;
+    QLatin1StringView css;
+    QLatin1StringView htmlType;
 };
 
 constexpr NumberFormat kNumberFormats[] = {
-    {QTextListFormat::ListDecimal, 0, "pndec"},
-    {QTextListFormat::ListUpperRoman, 1, "pnucrm"},
-    {QTextListFormat::ListLowerRoman, 2, "pnlcrm"},
-    {QTextListFormat::ListUpperAlpha, 3, "pnucltr"},
-    {QTextListFormat::ListLowerAlpha, 4, "pnlcltr"},
+    {QTextListFormat::ListDecimal, 0, "pndec", "decimal"_L1, "1"_L1},
+    {QTextListFormat::ListUpperRoman, 1, "pnucrm", "upper-roman"_L1, "I"_L1},
+    {QTextListFormat::ListLowerRoman, 2, "pnlcrm", "lower-roman"_L1, "i"_L1},
+    {QTextListFormat::ListUpperAlpha, 3, "pnucltr", "upper-alpha"_L1, "A"_L1},
+    {QTextListFormat::ListLowerAlpha, 4, "pnlcltr", "lower-alpha"_L1, "a"_L1},
+    {QTextListFormat::ListDisc, kLevelNfcBullet, {}, "disc"_L1, {}},
+    {QTextListFormat::ListCircle, kLevelNfcBullet, {}, "circle"_L1, {}},
+    {QTextListFormat::ListSquare, kLevelNfcBullet, {}, "square"_L1, {}},
 };
+constexpr size_t kDiscRow = 5;
+static_assert(kNumberFormats[kDiscRow].style == QTextListFormat::ListDisc);
 
+// The row of a number style; any other style numbers in digits.
 const NumberFormat &numberFormat(QTextListFormat::Style style)
+{
+    for (const NumberFormat &format : kNumberFormats) {
+        if (format.style == style && !format.pnKeyword.empty())
+            return format;
+    }
+    return kNumberFormats[0];
+}
+
+// The row of any style; a style of no row is a disc.
+const NumberFormat &listStyleRow(QTextListFormat::Style style)
 {
     for (const NumberFormat &format : kNumberFormats) {
         if (format.style == style)
             return format;
     }
-    return kNumberFormats[0];
+    return kNumberFormats[kDiscRow];
 }
 
 } // namespace
@@ -91,6 +110,16 @@ QTextListFormat::Style styleOfPnKeyword(std::string_view keyword)
     if (keyword == "pncard" || keyword == "pnord" || keyword == "pnordt")
         return QTextListFormat::ListDecimal;
     return QTextListFormat::ListStyleUndefined;
+}
+
+QLatin1StringView listStyleCss(QTextListFormat::Style style)
+{
+    return listStyleRow(style).css;
+}
+
+QLatin1StringView listStyleHtmlType(QTextListFormat::Style style)
+{
+    return listStyleRow(style).htmlType;
 }
 
 static QString romanNumber(int n)

@@ -89,6 +89,11 @@ QTextListFormat::Style styleOfPnKeyword(std::string_view keyword);
 // A number as a list label shows it in a style: "4", "d", "IV".
 QString listNumberText(QTextListFormat::Style style, int number);
 
+// How HTML names a style that browsers draw: its list-style-type ("lower-alpha")
+// and, for numbers, <ol>'s type ("a"). A style of no row is a disc.
+QLatin1StringView listStyleCss(QTextListFormat::Style style);
+QLatin1StringView listStyleHtmlType(QTextListFormat::Style style);
+
 // --- Bullet glyphs ----------------------------------------------------------
 // Bullets are written the way Word writes its default ones: a glyph of a
 // symbol font, or a plain "o" in Courier New.
