@@ -419,8 +419,14 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
     qint64 cells = qint64(rights.size());
 
     Tokenizer scan(tokenizer.input(), tokenizer.position());
-    int left = 0;
-    bool inTable = true;
+    // The words go through the reader's keyword table, onto a state of the
+    // look-ahead's own.
+    GroupState group;
+    group.para.inTable = true;
+    RowDefinition row;
+    PictureState picture;
+    PnDefinition pn;
+    StateParts parts{group, row, picture, pn};
     rights.clear();
     for (Token token = scan.next(); token.type != Token::Type::End && cells <= kMaxTableCells; token = scan.next()) {
         if (token.type == Token::Type::Symbol && token.text == "*") {
@@ -429,32 +435,36 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
         }
         if (token.type != Token::Type::Word)
             continue;
-        const std::string_view word = token.text;
+        const Keyword *keyword = findKeyword(token.text);
+        if (!keyword)
+            continue;
         // The reader takes no row words from a picture's data, a font table
         // or the like: neither does the grid.
-        if (const Keyword *row = findKeyword(word); row && row->destination && row->command != Command::Transparent) {
+        if (keyword->destination && keyword->command != Command::Transparent) {
             scan.skipGroup();
             continue;
         }
-        if (word == "trowd") {
-            left = 0;
+        if (keyword->set) {
+            if (keyword->scope == Scope::Anywhere || keyword->scope == Scope::Body)
+                keyword->set(parts, *keyword, token.parameter, token.hasParameter);
+            continue;
+        }
+        const Command command = keyword->command;
+        if (command == Command::RowDefaults) {
+            row = RowDefinition();
             rights.clear();
-        } else if (word == "trleft") {
-            left = std::clamp(token.parameter, -kMaxLength, kMaxLength);
-        } else if (word == "cellx") {
+        } else if (command == Command::CellX) {
             if (rights.size() < size_t(kMaxTableColumns))
                 rights.push_back(std::clamp(token.parameter, -kMaxLength, kMaxLength));
-        } else if (word == "row") {
-            addRow(left, rights);
+        } else if (command == Command::Row) {
+            addRow(row.left, rights);
             cells += qint64(rights.size()) + 1;
-        } else if (word == "pard") {
-            inTable = false;
-        } else if (word == "intbl") {
-            inTable = !token.hasParameter || token.parameter != 0;
-        } else if (word == "par" || word == "sect") {
-            if (!inTable)
+        } else if (command == Command::Pard) {
+            group.para = ParaState();
+        } else if (command == Command::Paragraph || command == Command::Section) {
+            if (!group.para.inTable)
                 break; // a paragraph after the table
-        } else if (word == "bin") {
+        } else if (command == Command::Binary) {
             scan.binary(std::max(token.parameter, 0));
         }
     }
