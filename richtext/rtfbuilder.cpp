@@ -465,7 +465,7 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
             if (!group.para.inTable)
                 break; // a paragraph after the table
         } else if (command == Command::Binary) {
-            scan.binary(std::max(token.parameter, 0));
+            scan.binary(token);
         }
     }
     std::sort(edges.begin(), edges.end());

@@ -1,6 +1,7 @@
 #include "rtfwriter.h"
 
 #include "picturedata.h"
+#include "rtftokenizer.h"
 #include "rtfvocabulary.h"
 #include "textmodel.h"
 
@@ -329,31 +330,16 @@ static bool isPictureGroup(const QByteArray &bytes)
 {
     if (!bytes.startsWith("{\\pict") || !bytes.endsWith('}'))
         return false;
+    rtf::Tokenizer tokens(bytes, 0);
     int depth = 0;
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = bytes.at(i);
-        if (c == '{') {
+    for (rtf::Token token = tokens.next(); token.type != rtf::Token::Type::End; token = tokens.next()) {
+        if (token.type == rtf::Token::Type::GroupStart) {
             ++depth;
-        } else if (c == '}') {
+        } else if (token.type == rtf::Token::Type::GroupEnd) {
             if (--depth == 0)
-                return i == size - 1;
-        } else if (c == '\\' && i + 1 < size) {
-            const char next = bytes.at(i + 1);
-            if (next == '\\' || next == '{' || next == '}') {
-                ++i;
-            } else if (QByteArrayView(bytes).sliced(i + 1).startsWith("bin")) {
-                // \binN: N raw bytes follow the control word and its delimiter.
-                qsizetype j = i + 4;
-                qint64 count = 0;
-                while (j < size && bytes.at(j) >= '0' && bytes.at(j) <= '9' && count < size)
-                    count = count * 10 + (bytes.at(j++) - '0');
-                if (j < size && bytes.at(j) == ' ')
-                    ++j;
-                if (count > size - j)
-                    return false;
-                i = j + count - 1;
-            }
+                return tokens.position() == bytes.size();
+        } else if (token.isBinary() && tokens.binary(token).size() < token.parameter) {
+            return false; // data cut short
         }
     }
     return false;
