@@ -220,14 +220,6 @@ const Keyword kKeywords[] = {
     field("pnlvl", pnLevel),
     field("pnlvlblt", pnBullet),
     field("pnlvlbody", pnBody),
-    field("pndec", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pncard", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnord", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnordt", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnucltr", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnlcltr", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnucrm", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnlcrm", pnNumberStyle, 0, Scope::PnDefinition),
     field("pnstart", number<&PnDefinition::start, 0, 1000000>),
 
     // Characters.
@@ -349,6 +341,8 @@ std::vector<Keyword> vocabularyKeywords()
     std::vector<Keyword> rows;
     for (const FontFamilyRow &row : fontFamilyRows())
         rows.push_back(command(row.keyword, FontFamily, Scope::FontTable, row.hint));
+    for (const std::string_view keyword : pnKeywords())
+        rows.push_back(field(keyword, pnNumberStyle, 0, Scope::PnDefinition));
     for (const AlignmentRow &row : alignmentRows())
         rows.push_back(field(row.keyword, choice<&ParaState::alignment>, int(row.alignment)));
     for (const UnderlineRow &row : underlineRows())

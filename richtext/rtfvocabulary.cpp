@@ -53,6 +53,10 @@ constexpr NumberFormat kNumberFormats[] = {
     {QTextListFormat::ListDisc, kLevelNfcBullet, {}, "disc"_L1, {}},
     {QTextListFormat::ListCircle, kLevelNfcBullet, {}, "circle"_L1, {}},
     {QTextListFormat::ListSquare, kLevelNfcBullet, {}, "square"_L1, {}},
+    // Ordinals and cardinal and ordinal text count in digits.
+    {QTextListFormat::ListDecimal, 5, "pnord", "decimal"_L1, "1"_L1},
+    {QTextListFormat::ListDecimal, 6, "pncard", "decimal"_L1, "1"_L1},
+    {QTextListFormat::ListDecimal, 7, "pnordt", "decimal"_L1, "1"_L1},
 };
 constexpr size_t kDiscRow = 5;
 static_assert(kNumberFormats[kDiscRow].style == QTextListFormat::ListDisc);
@@ -106,10 +110,17 @@ QTextListFormat::Style styleOfPnKeyword(std::string_view keyword)
         if (format.pnKeyword == keyword)
             return format.style;
     }
-    // Cardinal and ordinal text (\pncard, \pnord, \pnordt) are shown in digits.
-    if (keyword == "pncard" || keyword == "pnord" || keyword == "pnordt")
-        return QTextListFormat::ListDecimal;
     return QTextListFormat::ListStyleUndefined;
+}
+
+std::vector<std::string_view> pnKeywords()
+{
+    std::vector<std::string_view> keywords;
+    for (const NumberFormat &format : kNumberFormats) {
+        if (!format.pnKeyword.empty())
+            keywords.push_back(format.pnKeyword);
+    }
+    return keywords;
 }
 
 QLatin1StringView listStyleCss(QTextListFormat::Style style)

@@ -24,6 +24,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace fusato {
 
@@ -85,6 +86,8 @@ int levelNfcOfStyle(QTextListFormat::Style style);
 // number style, and the style of a keyword ("pndec"), or ListStyleUndefined.
 std::string_view pnKeywordOfStyle(QTextListFormat::Style style);
 QTextListFormat::Style styleOfPnKeyword(std::string_view keyword);
+// Every keyword of the older numbering's number styles, for the reader.
+std::vector<std::string_view> pnKeywords();
 
 // A number as a list label shows it in a style: "4", "d", "IV".
 QString listNumberText(QTextListFormat::Style style, int number);
