@@ -1,15 +1,15 @@
 #pragma once
 
 // What the RTF reader and writer both encode, in one place: code page 1252,
-// the list number formats, the bullet glyphs, the picture signatures and the
-// texts that cannot hold control characters.
+// the list styles, the bullet glyphs, the values of the formats, the picture
+// signatures and the texts that cannot hold control characters.
 // The settings file and plain-text decoders use the code page too.
 //
 // A format's values are tables of one row each: its control word (without
 // the backslash), Qt's value, and what CSS or the HTML writer calls it. The
-// keyword table reads every row's word; a word reads as its row, and a value
-// writes as the first row that has it, so a row that only reads (a synonym)
-// comes after the one that writes.
+// keyword table reads every row's word; a word reads as the first row that
+// has it and a value writes as the first row that has it, so a row that only
+// reads (a synonym) comes after the one that writes.
 
 #include "textmodel.h"
 
