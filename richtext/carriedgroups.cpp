@@ -40,7 +40,7 @@ void addReferences(QByteArrayView rtf, CarriedReferences &references)
             continue;
         const std::string_view word = token.text;
         if (word == "bin"sv)
-            tokens.binary(std::max(token.parameter, 0));
+            tokens.binary(token);
         else if (isOneOf(word, kFontWords))
             references.fonts.insert(token.parameter);
         else if (isOneOf(word, kColourWords))
@@ -64,7 +64,7 @@ bool isBalancedRtf(QByteArrayView rtf)
                 return false;
         } else if (token.type == rtf::Token::Type::Word && token.text == "bin"sv) {
             const qsizetype wanted = std::max(token.parameter, 0);
-            if (tokens.binary(wanted).size() != wanted)
+            if (tokens.binary(token).size() != wanted)
                 return false;
         }
     }
@@ -78,7 +78,7 @@ DocumentParts splitDocumentGroups(QByteArrayView groups)
     for (rtf::Token token = tokens.next(); token.type != rtf::Token::Type::End; token = tokens.next()) {
         if (token.type != rtf::Token::Type::GroupStart) {
             if (token.type == rtf::Token::Type::Word && token.text == "bin"sv)
-                tokens.binary(std::max(token.parameter, 0));
+                tokens.binary(token);
             parts.body.append(groups.sliced(token.offset, tokens.position() - token.offset));
             continue;
         }

@@ -85,14 +85,8 @@ QString webLink(const QString &target)
 // what the usual Windows fonts are.
 QString genericFamily(const QString &family, QFont::StyleHint hint)
 {
-    switch (hint) {
-    case QFont::Serif: return u"serif"_s;
-    case QFont::SansSerif: return u"sans-serif"_s;
-    case QFont::TypeWriter: case QFont::Monospace: return u"monospace"_s;
-    case QFont::Cursive: return u"cursive"_s;
-    case QFont::Decorative: case QFont::Fantasy: return u"fantasy"_s;
-    default: break;
-    }
+    if (const QLatin1StringView generic = fontFamilyCss(hint); !generic.isEmpty())
+        return generic;
     static const char16_t *const kSerif[] = {u"times", u"georgia", u"cambria", u"garamond", u"book antiqua",
                                              u"palatino", u"century", u"constantia", u"liberation serif"};
     static const char16_t *const kMonospace[] = {u"courier", u"consolas", u"lucida console", u"liberation mono"};
@@ -137,54 +131,12 @@ qreal pointSizeOf(const QTextCharFormat &format, qreal fallback)
     return fallback;
 }
 
-QString borderStyleName(QTextFrameFormat::BorderStyle style)
-{
-    switch (style) {
-    case QTextFrameFormat::BorderStyle_Double: return u"double"_s;
-    case QTextFrameFormat::BorderStyle_Dotted: return u"dotted"_s;
-    case QTextFrameFormat::BorderStyle_Dashed: case QTextFrameFormat::BorderStyle_DotDash:
-    case QTextFrameFormat::BorderStyle_DotDotDash: return u"dashed"_s;
-    case QTextFrameFormat::BorderStyle_Groove: return u"groove"_s;
-    case QTextFrameFormat::BorderStyle_Ridge: return u"ridge"_s;
-    case QTextFrameFormat::BorderStyle_Inset: return u"inset"_s;
-    case QTextFrameFormat::BorderStyle_Outset: return u"outset"_s;
-    default: return u"solid"_s;
-    }
-}
-
 // A cell's or paragraph's shading, as the one colour Qt draws.
 QString backgroundStyle(const QTextFormat &format)
 {
     const std::optional<Shading> shading = shadingOf(format);
     const std::optional<QColor> colour = shading ? shadingColour(*shading) : std::nullopt;
     return colour ? u" background-color:"_s + colourName(*colour) + u';' : QString();
-}
-
-// The label kinds that browsers draw themselves, with what HTML calls them.
-struct NativeList
-{
-    QTextListFormat::Style style;
-    QLatin1StringView css;
-    QLatin1StringView type;
-};
-constexpr NativeList kNativeLists[] = {
-    {QTextListFormat::ListDisc, "disc"_L1, {}},
-    {QTextListFormat::ListCircle, "circle"_L1, {}},
-    {QTextListFormat::ListSquare, "square"_L1, {}},
-    {QTextListFormat::ListDecimal, "decimal"_L1, "1"_L1},
-    {QTextListFormat::ListLowerAlpha, "lower-alpha"_L1, "a"_L1},
-    {QTextListFormat::ListUpperAlpha, "upper-alpha"_L1, "A"_L1},
-    {QTextListFormat::ListLowerRoman, "lower-roman"_L1, "i"_L1},
-    {QTextListFormat::ListUpperRoman, "upper-roman"_L1, "I"_L1},
-};
-
-const NativeList &nativeList(QTextListFormat::Style style)
-{
-    for (const NativeList &native : kNativeLists) {
-        if (native.style == style)
-            return native;
-    }
-    return kNativeLists[0];
 }
 
 // Whether browsers draw a list's labels as they are: "1.", "a.", a disc.
@@ -247,11 +199,12 @@ struct TabSegment
 // left of the stop, the rest runs on to its right.
 int hangEnd(const QString &text, const TabSegment &segment)
 {
-    switch (segment.type) {
-    case QTextOption::LeftTab:
+    const TabKindRow &kind = tabKindRow(segment.type);
+    switch (kind.hang) {
+    case TabHang::None:
         return segment.begin;
-    case QTextOption::DelimiterTab: {
-        const qsizetype found = text.indexOf(segment.delimiter.isNull() ? QChar(u'.') : segment.delimiter, segment.begin);
+    case TabHang::ToDelimiter: {
+        const qsizetype found = text.indexOf(segment.delimiter.isNull() ? QChar(kind.delimiter) : segment.delimiter, segment.begin);
         return found >= 0 && found < segment.end ? int(found) : segment.end; // none: as on a right tab
     }
     default:
@@ -294,8 +247,8 @@ void layOutLine(const QString &text, int begin, int end, qreal start, const std:
         if (const QLatin1StringView line = tabLeaderLine(segment.leader); !line.isEmpty())
             filler += u" border-bottom:"_s + line + u';';
         filler += u"\"></span>"_s;
-        filler += segment.type == QTextOption::CenterTab ? u"<span style=\"display:flex; justify-content:center; width:0;\">"_s
-                                                         : u"<span>"_s;
+        const QLatin1StringView box = tabKindRow(segment.type).hangBox;
+        filler += box.isEmpty() ? u"<span>"_s : u"<span style=\""_s + box + u"\">"_s;
         cuts.push_back({segment.begin - 1, true, filler});
         QString close = u"</span></span>"_s;
         if (i + 1 < segments.size())
@@ -434,15 +387,14 @@ void HtmlWriter::writeListItem(const QTextBlock &block, const QTextList *list)
     if (m_lists.empty() || m_lists.back().list != list) {
         const QTextListFormat::Style style = format.style();
         const bool numbered = isNumberStyle(style);
-        const NativeList &native = nativeList(style);
         QString open = numbered ? u"<ol"_s : u"<ul"_s;
         if (numbered) {
             const int start = listStart(format) + list->itemNumber(block);
             if (start != 1)
                 open += u" start=\""_s + QString::number(start) + u'"';
-            open += u" type=\""_s + native.type + u'"';
+            open += u" type=\""_s + listStyleHtmlType(style) + u'"';
         }
-        open += u" style=\"margin:0; padding:0; list-style-type:"_s + native.css + u";\">"_s;
+        open += u" style=\"margin:0; padding:0; list-style-type:"_s + listStyleCss(style) + u";\">"_s;
         m_out += open;
         m_lists.push_back({list, level, 0, false});
     }
@@ -486,25 +438,11 @@ QString HtmlWriter::blockStyle(const QTextBlock &block, const ParagraphIndents &
         + u"px;"_s;
     if (!inList && indents.firstLine)
         style += u" text-indent:"_s + number(twipsToPixels(indents.firstLine)) + u"px;"_s;
-    switch (format.alignment() & Qt::AlignHorizontal_Mask) {
-    case Qt::AlignHCenter: style += u" text-align:center;"_s; break;
-    case Qt::AlignRight: style += u" text-align:right;"_s; break;
-    case Qt::AlignJustify: style += u" text-align:justify;"_s; break;
-    default: break;
-    }
-    switch (format.lineHeightType()) {
-    case QTextBlockFormat::ProportionalHeight:
-        if (format.lineHeight() > 0)
-            style += u" line-height:"_s + number(format.lineHeight()) + u"%;"_s;
-        break;
-    case QTextBlockFormat::FixedHeight:
-    case QTextBlockFormat::MinimumHeight:
-        if (format.lineHeight() > 0)
-            style += u" line-height:"_s + number(format.lineHeight()) + u"px;"_s;
-        break;
-    default:
-        break;
-    }
+    if (const QLatin1StringView align = alignmentCss(format.alignment() & Qt::AlignHorizontal_Mask); !align.isEmpty())
+        style += u" text-align:"_s + align + u';';
+    if (const LineHeightRow *row = lineHeightRow(QTextBlockFormat::LineHeightTypes(format.lineHeightType()));
+        row && format.lineHeight() > 0)
+        style += u" line-height:"_s + number(format.lineHeight()) + row->css + u';';
     if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         style += u" page-break-before:always;"_s;
     style += backgroundStyle(format);
@@ -514,7 +452,7 @@ QString HtmlWriter::blockStyle(const QTextBlock &block, const ParagraphIndents &
     for (size_t side = 0; side < std::size(kSides); ++side) {
         if (const std::optional<ParagraphBorder> &border = borders[side]) {
             style += u" border-"_s + kSides[side] + u':' + number(twipsToPixels(std::max(border->width, 1))) + u"px "_s
-                     + borderStyleName(border->style) + u' ' + colourName(border->colour.value_or(QColor(Qt::black)))
+                     + QString(borderCss(border->style)) + u' ' + colourName(border->colour.value_or(QColor(Qt::black)))
                      + u"; padding-"_s + kSides[side] + u':' + number(twipsToPixels(border->space)) + u"px;"_s;
         }
     }
@@ -534,51 +472,31 @@ QString HtmlWriter::charStyle(const QTextCharFormat &format) const
     qreal points = pointSizeOf(format, m_defaultPoints);
     QString style = fontFamilies(family, format.hasProperty(QTextFormat::FontStyleHint) ? format.fontStyleHint()
                                                                                       : QFont::AnyStyle);
-    QString vertical;
-    switch (format.verticalAlignment()) {
-    case QTextCharFormat::AlignSuperScript: vertical = u" vertical-align:super;"_s; break;
-    case QTextCharFormat::AlignSubScript: vertical = u" vertical-align:sub;"_s; break;
-    default: break;
-    }
+    const QLatin1StringView vertical = verticalCss(format.verticalAlignment());
     // Word draws raised and lowered text at two thirds of its size.
     if (!vertical.isEmpty())
         points = points * 2 / 3;
-    style += u" font-size:"_s + number(points) + u"pt;"_s + vertical;
+    style += u" font-size:"_s + number(points) + u"pt;"_s;
+    if (!vertical.isEmpty())
+        style += u" vertical-align:"_s + vertical + u';';
     if (isBold(format))
         style += u" font-weight:bold;"_s;
     if (format.fontItalic())
         style += u" font-style:italic;"_s;
 
     QStringList lines;
-    QString lineStyle;
-    QString thickness;
-    switch (rtfUnderline(format)) {
-    case RtfUnderline::None: break;
-    case RtfUnderline::Double: lineStyle = u"double"_s; break;
-    case RtfUnderline::Dotted: case RtfUnderline::ThickDotted: lineStyle = u"dotted"_s; break;
-    case RtfUnderline::Dash: case RtfUnderline::DashDot: case RtfUnderline::DashDotDot: case RtfUnderline::LongDash:
-    case RtfUnderline::ThickDash: case RtfUnderline::ThickDashDot: case RtfUnderline::ThickDashDotDot:
-    case RtfUnderline::ThickLongDash: lineStyle = u"dashed"_s; break;
-    case RtfUnderline::Wave: case RtfUnderline::HeavyWave: case RtfUnderline::DoubleWave: lineStyle = u"wavy"_s; break;
-    default: lineStyle = u"solid"_s; break;
-    }
-    switch (rtfUnderline(format)) {
-    case RtfUnderline::Thick: case RtfUnderline::ThickDotted: case RtfUnderline::ThickDash:
-    case RtfUnderline::ThickDashDot: case RtfUnderline::ThickDashDotDot: case RtfUnderline::ThickLongDash:
-    case RtfUnderline::HeavyWave:
-        thickness = u" text-decoration-thickness:2px;"_s;
-        break;
-    default:
-        break;
-    }
-    if (!lineStyle.isEmpty())
+    const UnderlineRow &underline = underlineRow(rtfUnderline(format));
+    if (!underline.css.isEmpty())
         lines << u"underline"_s;
     if (format.fontStrikeOut())
         lines << u"line-through"_s;
     if (!lines.isEmpty()) {
         style += u" text-decoration:"_s + lines.join(u' ') + u';';
-        if (!lineStyle.isEmpty())
-            style += u" text-decoration-style:"_s + lineStyle + u';' + thickness;
+        if (!underline.css.isEmpty()) {
+            style += u" text-decoration-style:"_s + underline.css + u';';
+            if (underline.thick)
+                style += u" text-decoration-thickness:2px;"_s;
+        }
     }
     if (format.hasProperty(QTextFormat::FontCapitalization)) {
         if (format.fontCapitalization() == QFont::AllUppercase)
@@ -776,7 +694,7 @@ QString HtmlWriter::cellBorders(const QTextTableCellFormat &cell, const QTextTab
         if (!border)
             style += u"none;"_s;
         else
-            style += number(border.width) + u"px "_s + borderStyleName(border.style) + u' '
+            style += number(border.width) + u"px "_s + borderCss(border.style) + u' '
                      + colourName(border.colour.value_or(QColor(Qt::black))) + u';';
     }
     return style;

@@ -53,11 +53,6 @@ void DocumentBuilder::end(const GroupState *last, const QString &label)
     m_cursor.endEditBlock();
 }
 
-static QTextCharFormat::VerticalAlignment verticalAlignment(qint8 v)
-{
-    return v > 0 ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript;
-}
-
 QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
 {
     const auto cached = m_formats.constFind(chr);
@@ -87,8 +82,8 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
         format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
         format.setFontLetterSpacing(twipsToPixels(chr.letterSpacing));
     }
-    if (chr.vertical != 0)
-        format.setVerticalAlignment(verticalAlignment(chr.vertical));
+    if (chr.vertical != QTextCharFormat::AlignNormal)
+        format.setVerticalAlignment(chr.vertical);
     if (const auto colour = m_colours.colour(chr.colour))
         format.setForeground(*colour);
     if (const auto colour = m_colours.colour(chr.background))
@@ -105,8 +100,6 @@ QTextCharFormat DocumentBuilder::charFormat(const CharState &chr)
     return format;
 }
 
-static QTextFrameFormat::BorderStyle qtBorderStyle(BorderLine::Style style);
-
 QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList)
 {
     QTextBlockFormat block;
@@ -118,12 +111,8 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList
     if (para.spaceAfter > 0)
         block.setBottomMargin(twipsToPixels(para.spaceAfter));
     if (para.lineSpacing != 0) {
-        if (para.lineMultiple)
-            block.setLineHeight(std::abs(para.lineSpacing) * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
-        else if (para.lineSpacing > 0)
-            block.setLineHeight(twipsToPixels(para.lineSpacing), QTextBlockFormat::MinimumHeight);
-        else
-            block.setLineHeight(twipsToPixels(-para.lineSpacing), QTextBlockFormat::FixedHeight);
+        const LineHeightRow &row = lineHeightRow(para.lineMultiple, para.lineSpacing);
+        block.setLineHeight(std::abs(para.lineSpacing) * qreal(row.units) / row.twips, row.type);
     }
     if (para.tabs > 0 && size_t(para.tabs) < m_tabSets.size()) {
         const TabSet &set = m_tabSets[size_t(para.tabs)];
@@ -139,9 +128,9 @@ QTextBlockFormat DocumentBuilder::blockFormat(const ParaState &para, bool inList
     bool bordered = false;
     for (size_t side = 0; side < para.borders.size(); ++side) {
         const BorderLine &line = para.borders[side];
-        if (line.style == BorderLine::None)
+        if (line.style == QTextFrameFormat::BorderStyle_None)
             continue;
-        borders[side] = ParagraphBorder{qtBorderStyle(line.style), line.width, line.space, m_colours.colour(line.colour)};
+        borders[side] = ParagraphBorder{line.style, line.width, line.space, m_colours.colour(line.colour)};
         bordered = true;
     }
     if (bordered)
@@ -166,7 +155,7 @@ int DocumentBuilder::addTabStop(int tabs, const PendingTab &tab, int position)
         return tabs;
     const qreal where = twipsToPixels(std::clamp(position, 0, kMaxLength));
     const auto type = QTextOption::TabType(tab.kind);
-    set.tabs.append(QTextOption::Tab(where, type, type == QTextOption::DelimiterTab ? QChar(u'.') : QChar()));
+    set.tabs.append(QTextOption::Tab(where, type, QChar(tabKindRow(type).delimiter)));
     set.leaders.append(tab.leader ? QChar(tab.leader) : QChar(NoLeader));
     // Paragraphs repeat their tab stops: equal sets are shared.
     const auto found = std::find(m_tabSets.cbegin(), m_tabSets.cend(), set);
@@ -557,8 +546,14 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
     qint64 cells = qint64(rights.size());
 
     Tokenizer scan(tokenizer.input(), tokenizer.position());
-    int left = 0;
-    bool inTable = true;
+    // The words go through the reader's keyword table, onto a state of the
+    // look-ahead's own.
+    GroupState group;
+    group.para.inTable = true;
+    RowDefinition row;
+    PictureState picture;
+    PnDefinition pn;
+    StateParts parts{group, row, picture, pn};
     rights.clear();
     for (Token token = scan.next(); token.type != Token::Type::End && cells <= kMaxTableCells; token = scan.next()) {
         if (token.type == Token::Type::Symbol && token.text == "*") {
@@ -567,33 +562,32 @@ static std::vector<int> tableGrid(const RowDefinition &first, const Tokenizer &t
         }
         if (token.type != Token::Type::Word)
             continue;
-        const std::string_view word = token.text;
+        const Keyword *keyword = findKeyword(token.text);
+        if (!keyword)
+            continue;
         // The reader takes no row words from a picture's data, a font table
         // or the like: neither does the grid.
-        if (const Keyword *row = findKeyword(word); row && row->destination && row->command != Command::Transparent) {
+        if (keyword->destination && keyword->command != Command::Transparent) {
             scan.skipGroup();
             continue;
         }
-        if (word == "trowd") {
-            left = 0;
-            rights.clear();
-        } else if (word == "trleft") {
-            left = std::clamp(token.parameter, -kMaxLength, kMaxLength);
-        } else if (word == "cellx") {
-            if (rights.size() < size_t(kMaxTableColumns))
-                rights.push_back(std::clamp(token.parameter, -kMaxLength, kMaxLength));
-        } else if (word == "row") {
-            addRowEdges(edges, left, rights);
+        if (keyword->set) {
+            if (keyword->scope == Scope::Anywhere || keyword->scope == Scope::Body)
+                keyword->set(parts, *keyword, token.parameter, token.hasParameter);
+            continue;
+        }
+        const Command command = keyword->command;
+        if (command == Command::Row) {
+            rights = rightEdges(row);
+            addRowEdges(edges, row.left, rights);
             cells += qint64(rights.size()) + 1;
-        } else if (word == "pard") {
-            inTable = false;
-        } else if (word == "intbl") {
-            inTable = !token.hasParameter || token.parameter != 0;
-        } else if (word == "par" || word == "sect") {
-            if (!inTable)
+        } else if (command == Command::Pard) {
+            group.para = ParaState();
+        } else if (command == Command::Paragraph || command == Command::Section) {
+            if (!group.para.inTable)
                 break; // a paragraph after the table
-        } else if (word == "bin") {
-            scan.binary(std::max(token.parameter, 0));
+        } else if (command == Command::Binary) {
+            scan.binary(token);
         }
     }
     return gridOf(std::move(edges), first);
@@ -672,7 +666,7 @@ static std::vector<RowDefinition> nestedRows(int depth, int level, const Tokeniz
             continue;
         }
         if (keyword->command == Command::Binary) {
-            scan.binary(std::max(token.parameter, 0));
+            scan.binary(token);
             continue;
         }
         if (properties >= 0) {
@@ -922,21 +916,6 @@ void DocumentBuilder::mergeCells()
     }
 }
 
-static QTextFrameFormat::BorderStyle qtBorderStyle(BorderLine::Style style)
-{
-    switch (style) {
-    case BorderLine::Double: return QTextFrameFormat::BorderStyle_Double;
-    case BorderLine::Dotted: return QTextFrameFormat::BorderStyle_Dotted;
-    case BorderLine::Dashed: return QTextFrameFormat::BorderStyle_Dashed;
-    case BorderLine::DotDash: return QTextFrameFormat::BorderStyle_DotDash;
-    case BorderLine::DotDotDash: return QTextFrameFormat::BorderStyle_DotDotDash;
-    case BorderLine::Inset: return QTextFrameFormat::BorderStyle_Inset;
-    case BorderLine::Outset: return QTextFrameFormat::BorderStyle_Outset;
-    case BorderLine::None: return QTextFrameFormat::BorderStyle_None;
-    default: return QTextFrameFormat::BorderStyle_Solid;
-    }
-}
-
 // Each cell's borders and side padding, and the grid cells that no cell of
 // their row covers.
 void DocumentBuilder::formatCells()
@@ -973,12 +952,12 @@ void DocumentBuilder::formatCells()
             for (int side = TopSide; side <= RightSide; ++side) {
                 const BorderLine *line = sideOf(row, cell, side, row.row == 0, row.row == rows - 1, i == 0,
                                                 i + 1 == row.cells.size());
-                if (!line || line->style == BorderLine::None)
+                if (!line || line->style == QTextFrameFormat::BorderStyle_None)
                     continue;
                 // Word draws a border of width 0 as its thinnest line.
                 const qreal width = twipsToPixels(std::max(line->width, 1));
                 const QBrush brush(m_colours.colour(line->colour).value_or(QColor(Qt::black)));
-                const QTextFrameFormat::BorderStyle style = qtBorderStyle(line->style);
+                const QTextFrameFormat::BorderStyle style = line->style;
                 switch (side) {
                 case TopSide: format.setTopBorder(width); format.setTopBorderBrush(brush); format.setTopBorderStyle(style); break;
                 case LeftSide: format.setLeftBorder(width); format.setLeftBorderBrush(brush); format.setLeftBorderStyle(style); break;

@@ -151,7 +151,7 @@ void GroupTextReader::command(const Keyword &row, const Token &token)
         case Command::Character: case Command::Tab: case Command::Line: case Command::Binary:
             --m_fallbackLeft;
             if (row.command == Command::Binary)
-                m_tokenizer.binary(std::max(token.parameter, 0));
+                m_tokenizer.binary(token);
             m_out.units.back().end = m_tokenizer.position();
             return;
         default:
@@ -191,7 +191,7 @@ void GroupTextReader::command(const Keyword &row, const Token &token)
         m_fallbackLeft = m_levels.back().unicodeSkip;
         return;
     case Command::Binary:
-        m_tokenizer.binary(std::max(token.parameter, 0));
+        m_tokenizer.binary(token);
         return;
     default:
         return;

@@ -151,7 +151,7 @@ void changeBorders(StateParts &parts, Change change)
 
 void borderStyle(StateParts &parts, const Keyword &row, int, bool)
 {
-    changeBorders(parts, [&](BorderLine &line) { line.style = BorderLine::Style(row.value); });
+    changeBorders(parts, [&](BorderLine &line) { line.style = QTextFrameFormat::BorderStyle(row.value); });
 }
 
 void borderWidth(StateParts &parts, const Keyword &, int parameter, bool)
@@ -228,11 +228,6 @@ constexpr Keyword field(std::string_view name, Setter set, int value = 0, Scope 
     return {name, set, None, scope, value, false};
 }
 
-constexpr Keyword underline(std::string_view name, RtfUnderline kind)
-{
-    return field(name, choice<&CharState::underline>, int(kind));
-}
-
 constexpr Keyword character(std::string_view name, char16_t c)
 {
     return command(name, Character, Scope::Anywhere, c);
@@ -250,14 +245,6 @@ const Keyword kKeywords[] = {
     command("f", Font),
     command("fcharset", FontCharset, Scope::FontTable),
     command("cpg", FontCodePage, Scope::FontTable),
-    command("fnil", FontFamily, Scope::FontTable, QFont::AnyStyle),
-    command("froman", FontFamily, Scope::FontTable, QFont::Serif),
-    command("fswiss", FontFamily, Scope::FontTable, QFont::SansSerif),
-    command("fmodern", FontFamily, Scope::FontTable, QFont::TypeWriter),
-    command("fscript", FontFamily, Scope::FontTable, QFont::Cursive),
-    command("fdecor", FontFamily, Scope::FontTable, QFont::Decorative),
-    command("ftech", FontFamily, Scope::FontTable, QFont::AnyStyle),
-    command("fbidi", FontFamily, Scope::FontTable, QFont::AnyStyle),
     destination("colortbl", Destination::ColourTable),
     command("red", Colour, Scope::ColourTable, 0),
     command("green", Colour, Scope::ColourTable, 1),
@@ -348,14 +335,6 @@ const Keyword kKeywords[] = {
     field("pnlvl", pnLevel),
     field("pnlvlblt", pnBullet),
     field("pnlvlbody", pnBody),
-    field("pndec", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pncard", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnord", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnordt", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnucltr", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnlcltr", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnucrm", pnNumberStyle, 0, Scope::PnDefinition),
-    field("pnlcrm", pnNumberStyle, 0, Scope::PnDefinition),
     field("pnstart", number<&PnDefinition::start, 0, 1000000>),
 
     // Characters.
@@ -371,39 +350,13 @@ const Keyword kKeywords[] = {
     field("caps", flag<&CharState::caps>),
     field("scaps", flag<&CharState::smallCaps>),
     field("v", flag<&CharState::hidden>),
-    field("super", choice<&CharState::vertical>, 1),
-    field("sub", choice<&CharState::vertical>, -1),
-    field("nosupersub", choice<&CharState::vertical>, 0),
     field("expndtw", number<&CharState::letterSpacing, -40000, 40000>),
     field("expnd", quarterPointSpacing),
-    underline("ul", RtfUnderline::Single),
-    underline("ulw", RtfUnderline::Words),
-    underline("uldb", RtfUnderline::Double),
-    underline("uld", RtfUnderline::Dotted),
-    underline("uldash", RtfUnderline::Dash),
-    underline("uldashd", RtfUnderline::DashDot),
-    underline("uldashdd", RtfUnderline::DashDotDot),
-    underline("ulwave", RtfUnderline::Wave),
-    underline("ulth", RtfUnderline::Thick),
-    underline("ulthd", RtfUnderline::ThickDotted),
-    underline("ulthdash", RtfUnderline::ThickDash),
-    underline("ulthdashd", RtfUnderline::ThickDashDot),
-    underline("ulthdashdd", RtfUnderline::ThickDashDotDot),
-    underline("ulldash", RtfUnderline::LongDash),
-    underline("ulthldash", RtfUnderline::ThickLongDash),
-    underline("ulhwave", RtfUnderline::HeavyWave),
-    underline("ululdbwave", RtfUnderline::DoubleWave),
-    underline("ulnone", RtfUnderline::None),
     field("uc", number<&GroupState::unicodeSkip, 0, kMaxUnicodeSkip>),
     command("u", Unicode),
 
     // Paragraphs.
     command("pard", Pard),
-    field("ql", choice<&ParaState::alignment>, 0),
-    field("qc", choice<&ParaState::alignment>, Qt::AlignHCenter),
-    field("qr", choice<&ParaState::alignment>, Qt::AlignRight),
-    field("qj", choice<&ParaState::alignment>, Qt::AlignJustify),
-    field("qd", choice<&ParaState::alignment>, Qt::AlignJustify),
     field("li", number<&ParaState::left, -kMaxLength, kMaxLength>),
     field("lin", number<&ParaState::left, -kMaxLength, kMaxLength>),
     field("ri", number<&ParaState::right, -kMaxLength, kMaxLength>),
@@ -417,15 +370,6 @@ const Keyword kKeywords[] = {
     field("intbl", flag<&ParaState::inTable>),
     field("ilvl", number<&ParaState::listLevel, 0, kMaxListLevels - 1>),
     command("ls", ListNumber),
-    field("tqr", value<&PendingTab::kind>, QTextOption::RightTab),
-    field("tqc", value<&PendingTab::kind>, QTextOption::CenterTab),
-    field("tqdec", value<&PendingTab::kind>, QTextOption::DelimiterTab),
-    field("tldot", value<&PendingTab::leader>, DotLeader),
-    field("tlmdot", value<&PendingTab::leader>, MiddleDotLeader),
-    field("tlhyph", value<&PendingTab::leader>, HyphenLeader),
-    field("tlul", value<&PendingTab::leader>, UnderlineLeader),
-    field("tlth", value<&PendingTab::leader>, ThickLeader),
-    field("tleq", value<&PendingTab::leader>, EqualsLeader),
     command("tx", TabStop),
     command("tb", BarTab),
 
@@ -488,20 +432,6 @@ const Keyword kKeywords[] = {
     field("brdrbar", borderTarget, kParagraphBorderTarget + ParagraphBar, Scope::Body),
     field("box", borderTarget, kParagraphBoxTarget, Scope::Body),
     field("brsp", borderSpace, 0, Scope::Body),
-    field("brdrnone", borderStyle, BorderLine::None, Scope::Body),
-    field("brdrs", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrth", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrsh", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrhair", borderStyle, BorderLine::Single, Scope::Body),
-    field("brdrdb", borderStyle, BorderLine::Double, Scope::Body),
-    field("brdrtriple", borderStyle, BorderLine::Double, Scope::Body),
-    field("brdrdot", borderStyle, BorderLine::Dotted, Scope::Body),
-    field("brdrdash", borderStyle, BorderLine::Dashed, Scope::Body),
-    field("brdrdashsm", borderStyle, BorderLine::Dashed, Scope::Body),
-    field("brdrdashd", borderStyle, BorderLine::DotDash, Scope::Body),
-    field("brdrdashdd", borderStyle, BorderLine::DotDotDash, Scope::Body),
-    field("brdrinset", borderStyle, BorderLine::Inset, Scope::Body),
-    field("brdroutset", borderStyle, BorderLine::Outset, Scope::Body),
     field("brdrw", borderWidth, 0, Scope::Body),
     field("brdrcf", borderColour, 0, Scope::Body),
 
@@ -548,17 +478,47 @@ const std::vector<Keyword> &shadingKeywords()
     return rows;
 }
 
+// The words of the shared vocabulary's rows, which a value added there brings.
+std::vector<Keyword> vocabularyKeywords()
+{
+    std::vector<Keyword> rows;
+    for (const FontFamilyRow &row : fontFamilyRows())
+        rows.push_back(command(row.keyword, FontFamily, Scope::FontTable, row.hint));
+    for (const std::string_view keyword : pnKeywords())
+        rows.push_back(field(keyword, pnNumberStyle, 0, Scope::PnDefinition));
+    for (const AlignmentRow &row : alignmentRows())
+        rows.push_back(field(row.keyword, choice<&ParaState::alignment>, int(row.alignment)));
+    for (const UnderlineRow &row : underlineRows())
+        rows.push_back(field(row.keyword, choice<&CharState::underline>, int(row.kind)));
+    for (const VerticalRow &row : verticalRows())
+        rows.push_back(field(row.keyword, choice<&CharState::vertical>, row.alignment));
+    for (const TabKindRow &row : tabKindRows()) {
+        if (!row.keyword.empty())
+            rows.push_back(field(row.keyword, value<&PendingTab::kind>, row.type));
+    }
+    for (const TabLeaderRow &row : tabLeaderRows())
+        rows.push_back(field(row.keyword, value<&PendingTab::leader>, row.leader));
+    for (const BorderRow &row : borderRows()) {
+        if (!row.keyword.empty())
+            rows.push_back(field(row.keyword, borderStyle, row.style, Scope::Body));
+    }
+    return rows;
+}
+
 } // namespace
 
 const Keyword *findKeyword(std::string_view name)
 {
+    static const std::vector<Keyword> vocabulary = vocabularyKeywords();
     static const std::unordered_map<std::string_view, const Keyword *> index = [] {
         std::unordered_map<std::string_view, const Keyword *> map;
-        map.reserve(std::size(kKeywords) + shadingKeywords().size());
+        map.reserve(std::size(kKeywords) + shadingKeywords().size() + vocabulary.size());
         for (const Keyword &row : kKeywords)
             map.emplace(row.name, &row);
         for (const Keyword &row : shadingKeywords())
             map.emplace(row.name, &row);
+        for (const Keyword &row : vocabulary)
+            map.emplace(row.name, &row); // a synonym's row after the first
         return map;
     }();
     const auto it = index.find(name);

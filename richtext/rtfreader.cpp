@@ -531,7 +531,7 @@ void Reader::word(const Token &token)
         case Command::Character: case Command::Tab: case Command::Line: case Command::Binary:
             --m_unicodeSkip;
             if (row->command == Command::Binary)
-                m_tokenizer.binary(std::max(token.parameter, 0));
+                m_tokenizer.binary(token);
             return;
         default:
             break;
@@ -792,7 +792,7 @@ void Reader::command(const Keyword &row, const Token &token)
         break;
 
     case Command::Binary: {
-        const QByteArrayView data = m_tokenizer.binary(std::max(parameter, 0));
+        const QByteArrayView data = m_tokenizer.binary(token);
         if (destination == Destination::Picture)
             m_picture.data.append(data);
         break;
@@ -977,7 +977,7 @@ bool Reader::shapeHoldsText(bool *picture)
                 break;
         } else if (token.type == Token::Type::Word) {
             if (token.text == "bin")
-                scan.binary(std::max(token.parameter, 0));
+                scan.binary(token);
             else if (token.text == "shptxt" || token.text == "dptxbxtext")
                 text = true;
             else if (token.text == "pict")

@@ -86,7 +86,7 @@ struct CharState
     ShadingState shading; // \chcbpat and the rest, under a highlight
     int link = -1;        // index into the reader's hyperlink targets
     int letterSpacing = 0; // twips (\expndtw)
-    qint8 vertical = 0;   // 1 superscript, -1 subscript
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
     RtfUnderline underline = RtfUnderline::None;
     bool bold = false;
     bool italic = false;
@@ -116,8 +116,7 @@ struct PendingTab
 // One side of a table cell's border.
 struct BorderLine
 {
-    enum Style : quint8 { None, Single, Double, Dotted, Dashed, DotDash, DotDotDash, Inset, Outset };
-    Style style = None;
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
     int width = 0;  // twips; 0: Word's hairline
     int colour = 0; // colour table index, 0 = automatic (black)
     int space = 0;  // \brsp, twips: between a paragraph's text and its border

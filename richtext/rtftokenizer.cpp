@@ -112,36 +112,32 @@ Token Tokenizer::next()
 void Tokenizer::skipGroup()
 {
     int depth = 1;
-    while (m_pos < m_size) {
-        const char c = m_data[m_pos];
-        if (c == '{') {
+    for (;;) {
+        const qsizetype start = m_pos;
+        const Token token = next();
+        switch (token.type) {
+        case Token::Type::End:
+            return;
+        case Token::Type::GroupStart:
             ++depth;
-        } else if (c == '}') {
-            if (--depth == 0)
+            break;
+        case Token::Type::GroupEnd:
+            if (--depth == 0) {
+                m_pos = start;
                 return;
-        } else if (c == '\\') {
-            ++m_pos;
-            if (m_pos + 3 < m_size && m_data[m_pos] == 'b' && m_data[m_pos + 1] == 'i'
-                && m_data[m_pos + 2] == 'n' && !isLetter(m_data[m_pos + 3])) {
-                m_pos += 3;
-                qint64 length = 0;
-                while (m_pos < m_size && isDigit(m_data[m_pos])) {
-                    length = std::min<qint64>(length * 10 + (m_data[m_pos] - '0'), m_size);
-                    ++m_pos;
-                }
-                if (m_pos < m_size && m_data[m_pos] == ' ')
-                    ++m_pos;
-                m_pos += std::min<qint64>(length, m_size - m_pos);
-                continue;
             }
+            break;
+        default:
+            if (token.isBinary())
+                binary(token);
+            break;
         }
-        ++m_pos;
     }
 }
 
-QByteArrayView Tokenizer::binary(qsizetype length)
+QByteArrayView Tokenizer::binary(const Token &word)
 {
-    length = std::clamp<qsizetype>(length, 0, m_size - m_pos);
+    const qsizetype length = std::clamp<qsizetype>(word.parameter, 0, m_size - m_pos);
     const QByteArrayView data(m_data + m_pos, length);
     m_pos += length;
     return data;

@@ -27,6 +27,9 @@ struct Token
     bool hasParameter = false;
     uchar byte = 0;        // the value of \'xx
     qsizetype offset = 0;  // where the token starts
+
+    // \binN: N bytes of data follow the word, which binary() steps over.
+    bool isBinary() const { return type == Type::Word && text == "bin"; }
 };
 
 class Tokenizer
@@ -40,8 +43,9 @@ public:
     // which next() gives: a skipped destination. Braces are counted, and
     // \bin data and escaped braces are stepped over.
     void skipGroup();
-    // The \bin data that follows a \binN word: at most what is left.
-    QByteArrayView binary(qsizetype length);
+    // The data that follows a \binN word, read just before: N bytes, at most
+    // what is left. Every reading of RTF steps over \bin data this way.
+    QByteArrayView binary(const Token &word);
 
     qsizetype position() const { return m_pos; }
     QByteArrayView input() const { return {m_data, m_size}; }

@@ -33,29 +33,52 @@ bool isNumberStyle(QTextListFormat::Style style)
 
 namespace {
 
-// One row for each number style: Word's format number and the older keyword.
+// One row for each list style: Word's format number, the older keyword
+// (numbers only) and HTML's names.
 struct NumberFormat
 {
     QTextListFormat::Style style;
     int levelNfc;
     std::string_view pnKeyword;
+    QLatin1StringView css;
+    QLatin1StringView htmlType;
 };
 
 constexpr NumberFormat kNumberFormats[] = {
-    {QTextListFormat::ListDecimal, 0, "pndec"},
-    {QTextListFormat::ListUpperRoman, 1, "pnucrm"},
-    {QTextListFormat::ListLowerRoman, 2, "pnlcrm"},
-    {QTextListFormat::ListUpperAlpha, 3, "pnucltr"},
-    {QTextListFormat::ListLowerAlpha, 4, "pnlcltr"},
+    {QTextListFormat::ListDecimal, 0, "pndec", "decimal"_L1, "1"_L1},
+    {QTextListFormat::ListUpperRoman, 1, "pnucrm", "upper-roman"_L1, "I"_L1},
+    {QTextListFormat::ListLowerRoman, 2, "pnlcrm", "lower-roman"_L1, "i"_L1},
+    {QTextListFormat::ListUpperAlpha, 3, "pnucltr", "upper-alpha"_L1, "A"_L1},
+    {QTextListFormat::ListLowerAlpha, 4, "pnlcltr", "lower-alpha"_L1, "a"_L1},
+    {QTextListFormat::ListDisc, kLevelNfcBullet, {}, "disc"_L1, {}},
+    {QTextListFormat::ListCircle, kLevelNfcBullet, {}, "circle"_L1, {}},
+    {QTextListFormat::ListSquare, kLevelNfcBullet, {}, "square"_L1, {}},
+    // Ordinals and cardinal and ordinal text count in digits.
+    {QTextListFormat::ListDecimal, 5, "pnord", "decimal"_L1, "1"_L1},
+    {QTextListFormat::ListDecimal, 6, "pncard", "decimal"_L1, "1"_L1},
+    {QTextListFormat::ListDecimal, 7, "pnordt", "decimal"_L1, "1"_L1},
 };
+constexpr size_t kDiscRow = 5;
+static_assert(kNumberFormats[kDiscRow].style == QTextListFormat::ListDisc);
 
+// The row of a number style; any other style numbers in digits.
 const NumberFormat &numberFormat(QTextListFormat::Style style)
+{
+    for (const NumberFormat &format : kNumberFormats) {
+        if (format.style == style && !format.pnKeyword.empty())
+            return format;
+    }
+    return kNumberFormats[0];
+}
+
+// The row of any style; a style of no row is a disc.
+const NumberFormat &listStyleRow(QTextListFormat::Style style)
 {
     for (const NumberFormat &format : kNumberFormats) {
         if (format.style == style)
             return format;
     }
-    return kNumberFormats[0];
+    return kNumberFormats[kDiscRow];
 }
 
 } // namespace
@@ -87,10 +110,27 @@ QTextListFormat::Style styleOfPnKeyword(std::string_view keyword)
         if (format.pnKeyword == keyword)
             return format.style;
     }
-    // Cardinal and ordinal text (\pncard, \pnord, \pnordt) are shown in digits.
-    if (keyword == "pncard" || keyword == "pnord" || keyword == "pnordt")
-        return QTextListFormat::ListDecimal;
     return QTextListFormat::ListStyleUndefined;
+}
+
+std::vector<std::string_view> pnKeywords()
+{
+    std::vector<std::string_view> keywords;
+    for (const NumberFormat &format : kNumberFormats) {
+        if (!format.pnKeyword.empty())
+            keywords.push_back(format.pnKeyword);
+    }
+    return keywords;
+}
+
+QLatin1StringView listStyleCss(QTextListFormat::Style style)
+{
+    return listStyleRow(style).css;
+}
+
+QLatin1StringView listStyleHtmlType(QTextListFormat::Style style)
+{
+    return listStyleRow(style).htmlType;
 }
 
 static QString romanNumber(int n)
@@ -163,21 +203,71 @@ const BulletGlyph &bulletGlyphOf(QChar glyph)
 
 namespace {
 
-// One row for each tab leader (TabLeader): its keyword and its line.
-struct TabLeaderRow
-{
-    TabLeader leader;
-    std::string_view keyword;
-    QLatin1StringView line;
+constexpr LineHeightRow kLineHeights[] = {
+    {QTextBlockFormat::ProportionalHeight, "slmult1", true, 1, 240, 100, "%"_L1},
+    {QTextBlockFormat::MinimumHeight, "slmult0", false, 1, 15, 1, "px"_L1},
+    {QTextBlockFormat::FixedHeight, "slmult0", false, -1, 15, 1, "px"_L1},
 };
 
+} // namespace
+
+std::span<const LineHeightRow> lineHeightRows()
+{
+    return kLineHeights;
+}
+
+const LineHeightRow *lineHeightRow(QTextBlockFormat::LineHeightTypes type)
+{
+    for (const LineHeightRow &row : kLineHeights) {
+        if (row.type == type)
+            return &row;
+    }
+    return nullptr;
+}
+
+const LineHeightRow &lineHeightRow(bool multiple, int sl)
+{
+    for (const LineHeightRow &row : kLineHeights) {
+        if (row.multiple == multiple && (multiple || (sl > 0) == (row.sign > 0)))
+            return row;
+    }
+    return kLineHeights[0];
+}
+
+namespace {
+
+constexpr TabKindRow kTabKinds[] = {
+    {{}, QTextOption::LeftTab, 0, TabHang::None, {}},
+    {"tqr", QTextOption::RightTab, 0, TabHang::Whole, {}},
+    {"tqc", QTextOption::CenterTab, 0, TabHang::Whole, "display:flex; justify-content:center; width:0;"_L1},
+    {"tqdec", QTextOption::DelimiterTab, u'.', TabHang::ToDelimiter, {}},
+};
+
+} // namespace
+
+std::span<const TabKindRow> tabKindRows()
+{
+    return kTabKinds;
+}
+
+const TabKindRow &tabKindRow(QTextOption::TabType type)
+{
+    for (const TabKindRow &row : kTabKinds) {
+        if (row.type == type)
+            return row;
+    }
+    return kTabKinds[0];
+}
+
+namespace {
+
 constexpr TabLeaderRow kTabLeaders[] = {
-    {DotLeader, "\\tldot", "1px dotted"_L1},
-    {MiddleDotLeader, "\\tlmdot", "1px dotted"_L1},
-    {HyphenLeader, "\\tlhyph", "1px dashed"_L1},
-    {UnderlineLeader, "\\tlul", "1px solid"_L1},
-    {ThickLeader, "\\tlth", "2px solid"_L1},
-    {EqualsLeader, "\\tleq", "3px double"_L1},
+    {DotLeader, "tldot", "1px dotted"_L1},
+    {MiddleDotLeader, "tlmdot", "1px dotted"_L1},
+    {HyphenLeader, "tlhyph", "1px dashed"_L1},
+    {UnderlineLeader, "tlul", "1px solid"_L1},
+    {ThickLeader, "tlth", "2px solid"_L1},
+    {EqualsLeader, "tleq", "3px double"_L1},
 };
 
 const TabLeaderRow *tabLeaderRow(QChar leader)
@@ -190,6 +280,11 @@ const TabLeaderRow *tabLeaderRow(QChar leader)
 }
 
 } // namespace
+
+std::span<const TabLeaderRow> tabLeaderRows()
+{
+    return kTabLeaders;
+}
 
 std::string_view tabLeaderKeyword(QChar leader)
 {
@@ -227,6 +322,216 @@ const ShadingWords &shadingWords(ShadingTarget target)
             return words;
     }
     return kShadingWords[0];
+}
+
+namespace {
+
+constexpr FontFamilyRow kFontFamilies[] = {
+    {"fnil", QFont::AnyStyle, {}},
+    {"froman", QFont::Serif, "serif"_L1},
+    {"fswiss", QFont::SansSerif, "sans-serif"_L1},
+    {"fmodern", QFont::TypeWriter, "monospace"_L1},
+    {"fscript", QFont::Cursive, "cursive"_L1},
+    {"fdecor", QFont::Decorative, "fantasy"_L1},
+    // Written as a kind above, which their word reads back as.
+    {"fmodern", QFont::Monospace, "monospace"_L1},
+    {"fdecor", QFont::Fantasy, "fantasy"_L1},
+    // Technical (symbol) and bidirectional fonts: of no kind of face.
+    {"ftech", QFont::AnyStyle, {}},
+    {"fbidi", QFont::AnyStyle, {}},
+};
+
+const FontFamilyRow &fontFamilyRow(QFont::StyleHint hint)
+{
+    for (const FontFamilyRow &row : kFontFamilies) {
+        if (row.hint == hint)
+            return row;
+    }
+    return kFontFamilies[0];
+}
+
+} // namespace
+
+std::span<const FontFamilyRow> fontFamilyRows()
+{
+    return kFontFamilies;
+}
+
+std::string_view fontFamilyKeyword(QFont::StyleHint hint)
+{
+    return fontFamilyRow(hint).keyword;
+}
+
+QLatin1StringView fontFamilyCss(QFont::StyleHint hint)
+{
+    return fontFamilyRow(hint).css;
+}
+
+namespace {
+
+// In the order the RTF writer tries them.
+constexpr AlignmentRow kAlignments[] = {
+    {"ql", {}, {}},
+    {"qc", Qt::AlignHCenter, "center"_L1},
+    {"qj", Qt::AlignJustify, "justify"_L1},
+    {"qr", Qt::AlignRight, "right"_L1},
+    {"qd", Qt::AlignJustify, "justify"_L1}, // distributed
+};
+
+} // namespace
+
+std::span<const AlignmentRow> alignmentRows()
+{
+    return kAlignments;
+}
+
+std::string_view alignmentKeyword(Qt::Alignment alignment)
+{
+    for (const AlignmentRow &row : kAlignments) {
+        if (row.alignment & alignment)
+            return row.keyword;
+    }
+    return {};
+}
+
+QLatin1StringView alignmentCss(Qt::Alignment alignment)
+{
+    for (const AlignmentRow &row : kAlignments) {
+        if (row.alignment == alignment)
+            return row.css;
+    }
+    return {};
+}
+
+namespace {
+
+constexpr UnderlineRow kUnderlines[] = {
+    {RtfUnderline::None, "ulnone", QTextCharFormat::NoUnderline, {}, false},
+    {RtfUnderline::Single, "ul", QTextCharFormat::SingleUnderline, "solid"_L1, false},
+    {RtfUnderline::Words, "ulw", QTextCharFormat::SingleUnderline, "solid"_L1, false},
+    {RtfUnderline::Double, "uldb", QTextCharFormat::SingleUnderline, "double"_L1, false},
+    {RtfUnderline::Dotted, "uld", QTextCharFormat::DotLine, "dotted"_L1, false},
+    {RtfUnderline::Dash, "uldash", QTextCharFormat::DashUnderline, "dashed"_L1, false},
+    {RtfUnderline::DashDot, "uldashd", QTextCharFormat::DashDotLine, "dashed"_L1, false},
+    {RtfUnderline::DashDotDot, "uldashdd", QTextCharFormat::DashDotDotLine, "dashed"_L1, false},
+    {RtfUnderline::Wave, "ulwave", QTextCharFormat::WaveUnderline, "wavy"_L1, false},
+    {RtfUnderline::Thick, "ulth", QTextCharFormat::SingleUnderline, "solid"_L1, true},
+    {RtfUnderline::ThickDotted, "ulthd", QTextCharFormat::DotLine, "dotted"_L1, true},
+    {RtfUnderline::ThickDash, "ulthdash", QTextCharFormat::DashUnderline, "dashed"_L1, true},
+    {RtfUnderline::ThickDashDot, "ulthdashd", QTextCharFormat::DashDotLine, "dashed"_L1, true},
+    {RtfUnderline::ThickDashDotDot, "ulthdashdd", QTextCharFormat::DashDotDotLine, "dashed"_L1, true},
+    {RtfUnderline::LongDash, "ulldash", QTextCharFormat::DashUnderline, "dashed"_L1, false},
+    {RtfUnderline::ThickLongDash, "ulthldash", QTextCharFormat::DashUnderline, "dashed"_L1, true},
+    {RtfUnderline::HeavyWave, "ulhwave", QTextCharFormat::WaveUnderline, "wavy"_L1, true},
+    {RtfUnderline::DoubleWave, "ululdbwave", QTextCharFormat::WaveUnderline, "wavy"_L1, false},
+};
+
+} // namespace
+
+std::span<const UnderlineRow> underlineRows()
+{
+    return kUnderlines;
+}
+
+const UnderlineRow &underlineRow(RtfUnderline kind)
+{
+    for (const UnderlineRow &row : kUnderlines) {
+        if (row.kind == kind)
+            return row;
+    }
+    return kUnderlines[1];
+}
+
+RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style)
+{
+    for (const UnderlineRow &row : kUnderlines) {
+        if (row.style == style)
+            return row.kind;
+    }
+    return RtfUnderline::None; // the spell checker's
+}
+
+namespace {
+
+constexpr VerticalRow kVerticals[] = {
+    {"nosupersub", QTextCharFormat::AlignNormal, {}},
+    {"super", QTextCharFormat::AlignSuperScript, "super"_L1},
+    {"sub", QTextCharFormat::AlignSubScript, "sub"_L1},
+};
+
+const VerticalRow *verticalRow(QTextCharFormat::VerticalAlignment alignment)
+{
+    for (const VerticalRow &row : kVerticals) {
+        if (row.alignment == alignment)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::span<const VerticalRow> verticalRows()
+{
+    return kVerticals;
+}
+
+std::string_view verticalKeyword(QTextCharFormat::VerticalAlignment alignment)
+{
+    const VerticalRow *row = verticalRow(alignment);
+    return row && !row->css.isEmpty() ? row->keyword : std::string_view();
+}
+
+QLatin1StringView verticalCss(QTextCharFormat::VerticalAlignment alignment)
+{
+    const VerticalRow *row = verticalRow(alignment);
+    return row ? row->css : QLatin1StringView();
+}
+
+namespace {
+
+constexpr BorderRow kBorders[] = {
+    {"brdrs", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrdb", QTextFrameFormat::BorderStyle_Double, "double"_L1},
+    {"brdrdot", QTextFrameFormat::BorderStyle_Dotted, "dotted"_L1},
+    {"brdrdash", QTextFrameFormat::BorderStyle_Dashed, "dashed"_L1},
+    {"brdrdashd", QTextFrameFormat::BorderStyle_DotDash, "dashed"_L1},
+    {"brdrdashdd", QTextFrameFormat::BorderStyle_DotDotDash, "dashed"_L1},
+    {"brdrinset", QTextFrameFormat::BorderStyle_Inset, "inset"_L1},
+    {"brdroutset", QTextFrameFormat::BorderStyle_Outset, "outset"_L1},
+    {"brdrnone", QTextFrameFormat::BorderStyle_None, "none"_L1},
+    {{}, QTextFrameFormat::BorderStyle_Groove, "groove"_L1},
+    {{}, QTextFrameFormat::BorderStyle_Ridge, "ridge"_L1},
+    // Lines that Qt draws as one of the above.
+    {"brdrth", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrsh", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrhair", QTextFrameFormat::BorderStyle_Solid, "solid"_L1},
+    {"brdrtriple", QTextFrameFormat::BorderStyle_Double, "double"_L1},
+    {"brdrdashsm", QTextFrameFormat::BorderStyle_Dashed, "dashed"_L1},
+};
+
+} // namespace
+
+std::span<const BorderRow> borderRows()
+{
+    return kBorders;
+}
+
+std::string_view borderKeyword(QTextFrameFormat::BorderStyle style)
+{
+    for (const BorderRow &row : kBorders) {
+        if (row.style == style && !row.keyword.empty())
+            return row.keyword;
+    }
+    return kBorders[0].keyword;
+}
+
+QLatin1StringView borderCss(QTextFrameFormat::BorderStyle style)
+{
+    for (const BorderRow &row : kBorders) {
+        if (row.style == style)
+            return row.css;
+    }
+    return kBorders[0].css;
 }
 
 PictureSignature pictureSignature(QByteArrayView bytes)

@@ -1,16 +1,30 @@
 #pragma once
 
 // What the RTF reader and writer both encode, in one place: code page 1252,
-// the list number formats, the bullet glyphs, the picture signatures and the
-// texts that cannot hold control characters.
+// the list styles, the bullet glyphs, the values of the formats, the picture
+// signatures and the texts that cannot hold control characters.
 // The settings file and plain-text decoders use the code page too.
+//
+// A format's values are tables of one row each: its control word (without
+// the backslash), Qt's value, and what CSS or the HTML writer calls it. The
+// keyword table reads every row's word; a word reads as the first row that
+// has it and a value writes as the first row that has it, so a row that only
+// reads (a synonym) comes after the one that writes.
+
+#include "textmodel.h"
 
 #include <QByteArrayView>
+#include <QFont>
 #include <QString>
+#include <QTextCharFormat>
+#include <QTextFormat>
 #include <QTextListFormat>
+#include <QTextOption>
 
 #include <array>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace fusato {
 
@@ -72,9 +86,16 @@ int levelNfcOfStyle(QTextListFormat::Style style);
 // number style, and the style of a keyword ("pndec"), or ListStyleUndefined.
 std::string_view pnKeywordOfStyle(QTextListFormat::Style style);
 QTextListFormat::Style styleOfPnKeyword(std::string_view keyword);
+// Every keyword of the older numbering's number styles, for the reader.
+std::vector<std::string_view> pnKeywords();
 
 // A number as a list label shows it in a style: "4", "d", "IV".
 QString listNumberText(QTextListFormat::Style style, int number);
+
+// How HTML names a style that browsers draw: its list-style-type ("lower-alpha")
+// and, for numbers, <ol>'s type ("a"). A style of no row is a disc.
+QLatin1StringView listStyleCss(QTextListFormat::Style style);
+QLatin1StringView listStyleHtmlType(QTextListFormat::Style style);
 
 // --- Bullet glyphs ----------------------------------------------------------
 // One row for each bullet: how Word writes it, and what Qt draws for it.
@@ -98,9 +119,54 @@ const BulletGlyph &bulletGlyph(QTextListFormat::Style style);
 // for one it does not know.
 const BulletGlyph &bulletGlyphOf(QChar glyph);
 
+// --- Line heights ---------------------------------------------------------------
+// RTF's \slN gives a line's height in twips, at least (N > 0) or exactly
+// (N < 0); after \slmult1, N counts 240ths of a single line.
+
+struct LineHeightRow
+{
+    QTextBlockFormat::LineHeightTypes type;
+    std::string_view keyword; // the \slmult that follows \sl
+    bool multiple;            // \slmult1
+    int sign;                 // of \sl
+    int twips;                // of \sl, for `units` of Qt's height
+    int units;
+    QLatin1StringView css;    // line-height's unit
+};
+std::span<const LineHeightRow> lineHeightRows();
+// The row of a Qt height type, or none when RTF has no such height.
+const LineHeightRow *lineHeightRow(QTextBlockFormat::LineHeightTypes type);
+// The row of \slN, with or without \slmult1 (N not 0).
+const LineHeightRow &lineHeightRow(bool multiple, int sl);
+
+// --- Tab kinds -----------------------------------------------------------------
+
+// What of the text after a tab stands to the left of its stop, which the
+// HTML lays out itself as browsers have no stops.
+enum class TabHang : quint8 { None, ToDelimiter, Whole };
+
+struct TabKindRow
+{
+    std::string_view keyword; // empty: the default, left
+    QTextOption::TabType type;
+    char16_t delimiter;        // the stop's delimiter when it gives none
+    TabHang hang;
+    QLatin1StringView hangBox; // the style of the box the hanging text stands in; empty: a plain one
+};
+std::span<const TabKindRow> tabKindRows();
+// A kind's row; a kind of no row is a left tab.
+const TabKindRow &tabKindRow(QTextOption::TabType type);
+
 // --- Tab leaders --------------------------------------------------------------
 
-// A leader's RTF keyword ("\\tldot") and the line that HTML draws for it
+struct TabLeaderRow
+{
+    TabLeader leader;
+    std::string_view keyword;
+    QLatin1StringView line;
+};
+std::span<const TabLeaderRow> tabLeaderRows();
+// A leader's RTF keyword ("tldot") and the line that HTML draws for it
 // ("1px dotted"); empty for none.
 std::string_view tabLeaderKeyword(QChar leader);
 QLatin1StringView tabLeaderLine(QChar leader);
@@ -155,6 +221,81 @@ inline constexpr ShadingWords kShadingWords[] = {
     {ShadingTarget::Paragraph, "cfpat", "cbpat", "shading"},
 };
 const ShadingWords &shadingWords(ShadingTarget target);
+
+// --- Font families ---------------------------------------------------------------
+// The kind of face a font table gives a font, for readers that fall back on
+// it when the font is missing.
+
+struct FontFamilyRow
+{
+    std::string_view keyword;
+    QFont::StyleHint hint;
+    QLatin1StringView css; // the generic family; empty: none
+};
+std::span<const FontFamilyRow> fontFamilyRows();
+// The word of a kind ("froman"); a kind of no row is written as \fnil.
+std::string_view fontFamilyKeyword(QFont::StyleHint hint);
+// CSS's generic family of a kind ("serif"), or empty.
+QLatin1StringView fontFamilyCss(QFont::StyleHint hint);
+
+// --- Paragraph alignment -----------------------------------------------------
+
+struct AlignmentRow
+{
+    std::string_view keyword;
+    Qt::Alignment alignment; // none: Qt's default, left
+    QLatin1StringView css;   // text-align
+};
+std::span<const AlignmentRow> alignmentRows();
+// The word of the first row that shares a bit with an alignment ("qc"), or
+// empty: Qt adds AlignAbsolute to left and right when it reads HTML.
+std::string_view alignmentKeyword(Qt::Alignment alignment);
+// The text-align of a horizontal alignment ("center"), or empty.
+QLatin1StringView alignmentCss(Qt::Alignment alignment);
+
+// --- Underlines -------------------------------------------------------------
+
+struct UnderlineRow
+{
+    RtfUnderline kind;
+    std::string_view keyword;
+    QTextCharFormat::UnderlineStyle style; // what Qt draws it as
+    QLatin1StringView css;                 // text-decoration-style; empty: no line
+    bool thick;
+};
+std::span<const UnderlineRow> underlineRows();
+// A kind's row; a kind of no row is drawn and written as a single line.
+const UnderlineRow &underlineRow(RtfUnderline kind);
+// The kind that is a Qt style's own: the first that Qt draws so, or none.
+RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style);
+
+// --- Raised and lowered text ---------------------------------------------------
+
+struct VerticalRow
+{
+    std::string_view keyword;
+    QTextCharFormat::VerticalAlignment alignment;
+    QLatin1StringView css; // vertical-align; empty: on the line
+};
+std::span<const VerticalRow> verticalRows();
+// The word of raised or lowered text ("super"); empty for text on the line.
+std::string_view verticalKeyword(QTextCharFormat::VerticalAlignment alignment);
+// The vertical-align of raised or lowered text ("super"), or empty.
+QLatin1StringView verticalCss(QTextCharFormat::VerticalAlignment alignment);
+
+// --- Border styles -------------------------------------------------------------
+
+struct BorderRow
+{
+    std::string_view keyword; // empty: Word has no such line
+    QTextFrameFormat::BorderStyle style;
+    QLatin1StringView css;    // border-style
+};
+std::span<const BorderRow> borderRows();
+// The word of a style; one that RTF has no word for is written as a plain line.
+std::string_view borderKeyword(QTextFrameFormat::BorderStyle style);
+// The border-style of a style ("dashed").
+QLatin1StringView borderCss(QTextFrameFormat::BorderStyle style);
 
 // --- Picture signatures -----------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "carriedgroups.h"
 #include "picturedata.h"
+#include "rtftokenizer.h"
 #include "rtfvocabulary.h"
 #include "textmodel.h"
 
@@ -120,6 +121,14 @@ public:
         m_cur = p + s.size();
     }
     void put(const QByteArray &bytes) { put(std::string_view(bytes.constData(), size_t(bytes.size()))); }
+    // A control word as the vocabulary names it, without its backslash; none for empty.
+    void putWord(std::string_view name)
+    {
+        if (name.empty())
+            return;
+        put('\\');
+        put(name);
+    }
     void putNumber(qint64 n);
     void put(std::string_view controlWord, qint64 n)
     {
@@ -343,31 +352,16 @@ static bool isPictureGroup(const QByteArray &bytes)
 {
     if (!bytes.startsWith("{\\pict") || !bytes.endsWith('}'))
         return false;
+    rtf::Tokenizer tokens(bytes, 0);
     int depth = 0;
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = bytes.at(i);
-        if (c == '{') {
+    for (rtf::Token token = tokens.next(); token.type != rtf::Token::Type::End; token = tokens.next()) {
+        if (token.type == rtf::Token::Type::GroupStart) {
             ++depth;
-        } else if (c == '}') {
+        } else if (token.type == rtf::Token::Type::GroupEnd) {
             if (--depth == 0)
-                return i == size - 1;
-        } else if (c == '\\' && i + 1 < size) {
-            const char next = bytes.at(i + 1);
-            if (next == '\\' || next == '{' || next == '}') {
-                ++i;
-            } else if (QByteArrayView(bytes).sliced(i + 1).startsWith("bin")) {
-                // \binN: N raw bytes follow the control word and its delimiter.
-                qsizetype j = i + 4;
-                qint64 count = 0;
-                while (j < size && bytes.at(j) >= '0' && bytes.at(j) <= '9' && count < size)
-                    count = count * 10 + (bytes.at(j++) - '0');
-                if (j < size && bytes.at(j) == ' ')
-                    ++j;
-                if (count > size - j)
-                    return false;
-                i = j + count - 1;
-            }
+                return tokens.position() == bytes.size();
+        } else if (token.isBinary() && tokens.binary(token).size() < token.parameter) {
+            return false; // data cut short
         }
     }
     return false;
@@ -391,51 +385,6 @@ static qsizetype headerRoom(const QList<QTextFormat> &formats)
         return format.isBlockFormat() && format.objectIndex() >= 0;
     });
     return kHeaderRoom + kHeaderRoomPerFormat * formats.size() + kHeaderRoomPerList * listParagraphFormats;
-}
-
-// The font family keyword of a style hint, for readers that fall back on it.
-static std::string_view familyKeyword(QFont::StyleHint hint)
-{
-    switch (hint) {
-    case QFont::Serif: return "\\froman"sv;
-    case QFont::SansSerif: return "\\fswiss"sv;
-    case QFont::TypeWriter: case QFont::Monospace: return "\\fmodern"sv;
-    case QFont::Cursive: return "\\fscript"sv;
-    case QFont::Decorative: case QFont::Fantasy: return "\\fdecor"sv;
-    default: return "\\fnil"sv;
-    }
-}
-
-// The keywords of the RTF underlines, in RtfUnderline's order.
-constexpr std::string_view kUnderlines[] = {
-    {}, "\\ul"sv, "\\ulw"sv, "\\uldb"sv, "\\uld"sv, "\\uldash"sv, "\\uldashd"sv, "\\uldashdd"sv, "\\ulwave"sv,
-    "\\ulth"sv, "\\ulthd"sv, "\\ulthdash"sv, "\\ulthdashd"sv, "\\ulthdashdd"sv, "\\ulldash"sv,
-    "\\ulthldash"sv, "\\ulhwave"sv, "\\ululdbwave"sv,
-};
-
-// The keywords of tab kinds.
-static std::string_view tabKeyword(QTextOption::TabType type)
-{
-    switch (type) {
-    case QTextOption::RightTab: return "\\tqr"sv;
-    case QTextOption::CenterTab: return "\\tqc"sv;
-    case QTextOption::DelimiterTab: return "\\tqdec"sv;
-    default: return {};
-    }
-}
-
-static std::string_view borderKeyword(QTextFrameFormat::BorderStyle style)
-{
-    switch (style) {
-    case QTextFrameFormat::BorderStyle_Double: return "\\brdrdb"sv;
-    case QTextFrameFormat::BorderStyle_Dotted: return "\\brdrdot"sv;
-    case QTextFrameFormat::BorderStyle_Dashed: return "\\brdrdash"sv;
-    case QTextFrameFormat::BorderStyle_DotDash: return "\\brdrdashd"sv;
-    case QTextFrameFormat::BorderStyle_DotDotDash: return "\\brdrdashdd"sv;
-    case QTextFrameFormat::BorderStyle_Inset: return "\\brdrinset"sv;
-    case QTextFrameFormat::BorderStyle_Outset: return "\\brdroutset"sv;
-    default: return "\\brdrs"sv;
-    }
 }
 
 class RtfWriter
@@ -773,7 +722,8 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
         out.put("\\b"sv);
     if (format.fontItalic())
         out.put("\\i"sv);
-    out.put(kUnderlines[size_t(rtfUnderline(format))]);
+    if (const RtfUnderline underline = rtfUnderline(format); underline != RtfUnderline::None)
+        out.putWord(underlineRow(underline).keyword);
     if (format.fontStrikeOut())
         out.put("\\strike"sv);
     if (format.hasProperty(QTextFormat::FontCapitalization)) {
@@ -786,11 +736,7 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
         && format.fontLetterSpacingType() == QFont::AbsoluteSpacing && pixelsToTwips(format.fontLetterSpacing()))
         out.put("\\expndtw"sv, pixelsToTwips(format.fontLetterSpacing()));
 
-    switch (format.verticalAlignment()) {
-    case QTextCharFormat::AlignSuperScript: out.put("\\super"sv); break;
-    case QTextCharFormat::AlignSubScript: out.put("\\sub"sv); break;
-    default: break;
-    }
+    out.putWord(verticalKeyword(format.verticalAlignment()));
 
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         out.put("\\cf"sv, colourIndex(format.foreground().color()));
@@ -920,7 +866,7 @@ QByteArray RtfWriter::write()
     std::sort(fonts.begin(), fonts.end(), [](const Font *a, const Font *b) { return a->number < b->number; });
     for (const Font *font : std::as_const(fonts)) {
         out.put("{\\f"sv, font->number);
-        out.put(familyKeyword(font->family));
+        out.putWord(fontFamilyKeyword(font->family));
         const int charset = font->charset >= 0 ? font->charset : font->symbol ? 2 : font->carried ? -1 : 0;
         if (charset >= 0)
             out.put("\\fcharset"sv, charset);
@@ -1088,7 +1034,7 @@ void RtfWriter::writeCellBorders(const QTextTableCellFormat &cell, const QTextTa
         if (!border)
             continue;
         m_body.put(kKeywords[side]);
-        m_body.put(borderKeyword(border.style));
+        m_body.putWord(borderKeyword(border.style));
         m_body.put("\\brdrw"sv, qBound(1, pixelsToTwips(border.width), 75));
         if (border.colour)
             m_body.put("\\brdrcf"sv, colourIndex(*border.colour));
@@ -1279,15 +1225,8 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
         out.put("\\ilvl"sv, level);
     }
 
-    if (format.hasProperty(QTextFormat::BlockAlignment)) {
-        const Qt::Alignment alignment = format.alignment() & Qt::AlignHorizontal_Mask;
-        if (alignment & Qt::AlignHCenter)
-            out.put("\\qc"sv);
-        else if (alignment & Qt::AlignJustify)
-            out.put("\\qj"sv);
-        else if (alignment & Qt::AlignRight)
-            out.put("\\qr"sv);
-    }
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        out.putWord(alignmentKeyword(format.alignment() & Qt::AlignHorizontal_Mask));
 
     const ParagraphIndents indents = shownIndents(format, list, m_indentWidth);
     if (indents.firstLine)
@@ -1301,38 +1240,24 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
     if (format.hasProperty(QTextFormat::BlockBottomMargin) && pixelsToTwips(format.bottomMargin()))
         out.put("\\sa"sv, pixelsToTwips(format.bottomMargin()));
 
-    // Line spacing: a share of a line (\slmult1, 240 a line), at least or
-    // exactly a height. Qt's added distance between lines has no RTF.
-    const qreal lineHeight = format.lineHeight();
-    switch (format.lineHeightType()) {
-    case QTextBlockFormat::ProportionalHeight:
-        if (lineHeight > 0) {
-            out.put("\\sl"sv, qRound(lineHeight * 2.4));
-            out.put("\\slmult1"sv);
+    // Line spacing: a share of a line (\slmult1, 240 a line), however
+    // small, at least or exactly a height. Qt's added distance between lines
+    // has no RTF.
+    if (const LineHeightRow *row = lineHeightRow(QTextBlockFormat::LineHeightTypes(format.lineHeightType()))) {
+        const qreal lineHeight = format.lineHeight();
+        const int sl = qRound(lineHeight * (qreal(row->twips) / row->units));
+        if (lineHeight > 0 && (sl > 0 || row->multiple)) {
+            out.put("\\sl"sv, row->sign * sl);
+            out.putWord(row->keyword);
         }
-        break;
-    case QTextBlockFormat::MinimumHeight:
-        if (pixelsToTwips(lineHeight) > 0) {
-            out.put("\\sl"sv, pixelsToTwips(lineHeight));
-            out.put("\\slmult0"sv);
-        }
-        break;
-    case QTextBlockFormat::FixedHeight:
-        if (pixelsToTwips(lineHeight) > 0) {
-            out.put("\\sl"sv, -pixelsToTwips(lineHeight));
-            out.put("\\slmult0"sv);
-        }
-        break;
-    default:
-        break;
     }
 
     const QList<QTextOption::Tab> tabs = format.tabPositions();
     const QString leaders = format.stringProperty(TabLeaders);
     for (qsizetype i = 0; i < tabs.size(); ++i) {
-        out.put(tabKeyword(tabs.at(i).type));
+        out.putWord(tabKindRow(tabs.at(i).type).keyword);
         if (i < leaders.size())
-            out.put(tabLeaderKeyword(leaders.at(i)));
+            out.putWord(tabLeaderKeyword(leaders.at(i)));
         out.put("\\tx"sv, qMax(0, pixelsToTwips(tabs.at(i).position)));
     }
 
@@ -1346,7 +1271,7 @@ const RtfWriter::ParagraphFormat &RtfWriter::paragraphFormat(int formatIndex)
             continue;
         const ParagraphBorder &border = *borders[side];
         out.put(kBorderSides[side]);
-        out.put(borderKeyword(border.style));
+        out.putWord(borderKeyword(border.style));
         if (border.width > 0)
             out.put("\\brdrw"sv, border.width);
         if (border.space > 0)

@@ -158,30 +158,7 @@ std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat &cell, const QT
 
 QTextCharFormat::UnderlineStyle qtUnderlineStyle(RtfUnderline underline)
 {
-    switch (underline) {
-    case RtfUnderline::None: return QTextCharFormat::NoUnderline;
-    case RtfUnderline::Dotted: case RtfUnderline::ThickDotted: return QTextCharFormat::DotLine;
-    case RtfUnderline::Dash: case RtfUnderline::ThickDash: case RtfUnderline::LongDash:
-    case RtfUnderline::ThickLongDash: return QTextCharFormat::DashUnderline;
-    case RtfUnderline::DashDot: case RtfUnderline::ThickDashDot: return QTextCharFormat::DashDotLine;
-    case RtfUnderline::DashDotDot: case RtfUnderline::ThickDashDotDot: return QTextCharFormat::DashDotDotLine;
-    case RtfUnderline::Wave: case RtfUnderline::HeavyWave: case RtfUnderline::DoubleWave:
-        return QTextCharFormat::WaveUnderline;
-    default: return QTextCharFormat::SingleUnderline;
-    }
-}
-
-static RtfUnderline ownUnderline(QTextCharFormat::UnderlineStyle style)
-{
-    switch (style) {
-    case QTextCharFormat::SingleUnderline: return RtfUnderline::Single;
-    case QTextCharFormat::DashUnderline: return RtfUnderline::Dash;
-    case QTextCharFormat::DotLine: return RtfUnderline::Dotted;
-    case QTextCharFormat::DashDotLine: return RtfUnderline::DashDot;
-    case QTextCharFormat::DashDotDotLine: return RtfUnderline::DashDotDot;
-    case QTextCharFormat::WaveUnderline: return RtfUnderline::Wave;
-    default: return RtfUnderline::None; // none, or the spell checker's
-    }
+    return underlineRow(underline).style;
 }
 
 RtfUnderline rtfUnderline(const QTextCharFormat &format)
@@ -196,14 +173,14 @@ RtfUnderline rtfUnderline(const QTextCharFormat &format)
         if (kind != RtfUnderline::None && qtUnderlineStyle(kind) == style)
             return kind;
     }
-    return ownUnderline(style);
+    return underlineOfStyle(style);
 }
 
 void setRtfUnderline(QTextCharFormat &format, RtfUnderline underline)
 {
     const QTextCharFormat::UnderlineStyle style = qtUnderlineStyle(underline);
     format.setUnderlineStyle(style);
-    if (ownUnderline(style) == underline)
+    if (underlineOfStyle(style) == underline)
         format.clearProperty(UnderlineKind);
     else
         format.setProperty(UnderlineKind, int(underline));

@@ -133,7 +133,8 @@ inline constexpr int CarriedGroupObject = QTextFormat::UserObject + 0x47;
 
 enum class CarriedGroupKind { Other, TextBox, Footnote, Endnote };
 
-// Underlines as RTF names them; the ones Qt has a style for are not stored.
+// Underlines as RTF names them (their words and looks: underlineRow()); the
+// ones Qt has a style for are not stored.
 enum class RtfUnderline {
     None, Single, Words, Double, Dotted, Dash, DashDot, DashDotDot, Wave, Thick, ThickDotted,
     ThickDash, ThickDashDot, ThickDashDotDot, LongDash, ThickLongDash, HeavyWave, DoubleWave,

@@ -734,6 +734,9 @@ private Q_SLOTS:
     void carriedNumbers();
     void carriedOnTheClipboard();
 
+    void valuesOfNoWordOfTheirOwn_data();
+    void valuesOfNoWordOfTheirOwn();
+
 private:
     QDir m_corpus;
 };
@@ -2184,6 +2187,65 @@ void tst_RtfWriter::carriedOnTheClipboard()
     QVERIFY(rtf.contains("{\\header\\pard\\plain\\s15\\qc\\f2\\fs28\\cf3 Cabinet du Dr Martin\\'e9\\par}"));
     QVERIFY(rtf.contains("{\\footer"));
     QVERIFY(rtf.contains("\\margl1134"));
+}
+
+static void cellWithTopBorder(QTextDocument *document, QTextFrameFormat::BorderStyle style)
+{
+    QTextTable *table = QTextCursor(document).insertTable(1, 1);
+    QTextTableCellFormat cell;
+    cell.setTopBorder(1);
+    cell.setTopBorderStyle(style);
+    cell.setTopBorderBrush(Qt::black);
+    table->cellAt(0, 0).setFormat(cell);
+}
+
+static void textInFontOfKind(QTextDocument *document, QFont::StyleHint hint)
+{
+    QTextCharFormat format;
+    format.setFontFamilies({u"Maison"_s});
+    format.setFontStyleHint(hint);
+    QTextCursor(document).insertText(u"x"_s, format);
+}
+
+void tst_RtfWriter::valuesOfNoWordOfTheirOwn_data()
+{
+    QTest::addColumn<DocumentBuilder>("build");
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("html");
+
+    QTest::newRow("groove border, a plain line")
+        << DocumentBuilder([](QTextDocument *d) { cellWithTopBorder(d, QTextFrameFormat::BorderStyle_Groove); })
+        << QByteArray("\\clbrdrt\\brdrs\\brdrw15\\brdrcf1") << u"border-top:1px groove #000000;"_s;
+    QTest::newRow("ridge border, a plain line")
+        << DocumentBuilder([](QTextDocument *d) { cellWithTopBorder(d, QTextFrameFormat::BorderStyle_Ridge); })
+        << QByteArray("\\clbrdrt\\brdrs\\brdrw15\\brdrcf1") << u"border-top:1px ridge #000000;"_s;
+    QTest::newRow("dot-dash border, dashed in HTML")
+        << DocumentBuilder([](QTextDocument *d) { cellWithTopBorder(d, QTextFrameFormat::BorderStyle_DotDash); })
+        << QByteArray("\\clbrdrt\\brdrdashd\\brdrw15\\brdrcf1") << u"border-top:1px dashed #000000;"_s;
+    QTest::newRow("monospace font, a modern one")
+        << DocumentBuilder([](QTextDocument *d) { textInFontOfKind(d, QFont::Monospace); })
+        << QByteArray("{\\f1\\fmodern\\fcharset0 Maison;}") << u"font-family:'Maison', monospace;"_s;
+    QTest::newRow("fantasy font, a decorative one")
+        << DocumentBuilder([](QTextDocument *d) { textInFontOfKind(d, QFont::Fantasy); })
+        << QByteArray("{\\f1\\fdecor\\fcharset0 Maison;}") << u"font-family:'Maison', fantasy;"_s;
+    QTest::newRow("system font, of no kind")
+        << DocumentBuilder([](QTextDocument *d) { textInFontOfKind(d, QFont::System); })
+        << QByteArray("{\\f1\\fnil\\fcharset0 Maison;}") << u"font-family:'Maison', sans-serif;"_s;
+}
+
+// Values that the editors may hold and RTF has no word for: written as the
+// nearest word, shown in HTML as they are.
+void tst_RtfWriter::valuesOfNoWordOfTheirOwn()
+{
+    QFETCH(DocumentBuilder, build);
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, html);
+    auto document = newDocument();
+    build(document.get());
+    const QByteArray written = writeRtf(*document);
+    QVERIFY2(written.contains(rtf), written.constData());
+    const QString shown = writeHtml(*document);
+    QVERIFY2(shown.contains(html), qPrintable(shown));
 }
 
 QTEST_MAIN(tst_RtfWriter)
