@@ -2,9 +2,31 @@
 
 #include "textmodel.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace fusato {
+
+namespace {
+
+// Every lookup of a table: the first row that passes a test, or none. A
+// value of several rows is written as the first one's, so rows order it.
+template <typename Row, size_t N, typename Test>
+const Row *firstRow(const Row (&rows)[N], Test test)
+{
+    const auto found = std::find_if(std::begin(rows), std::end(rows), test);
+    return found == std::end(rows) ? nullptr : &*found;
+}
+
+template <typename Row, size_t N, typename Test>
+const Row &firstRow(const Row (&rows)[N], Test test, const Row &otherwise)
+{
+    const Row *row = firstRow(rows, test);
+    return row ? *row : otherwise;
+}
+
+} // namespace
 
 QChar windows1252Char(uchar byte)
 {
@@ -64,21 +86,16 @@ static_assert(kNumberFormats[kDiscRow].style == QTextListFormat::ListDisc);
 // The row of a number style; any other style numbers in digits.
 const NumberFormat &numberFormat(QTextListFormat::Style style)
 {
-    for (const NumberFormat &format : kNumberFormats) {
-        if (format.style == style && !format.pnKeyword.empty())
-            return format;
-    }
-    return kNumberFormats[0];
+    return firstRow(kNumberFormats,
+                    [&](const NumberFormat &format) { return format.style == style && !format.pnKeyword.empty(); },
+                    kNumberFormats[0]);
 }
 
 // The row of any style; a style of no row is a disc.
 const NumberFormat &listStyleRow(QTextListFormat::Style style)
 {
-    for (const NumberFormat &format : kNumberFormats) {
-        if (format.style == style)
-            return format;
-    }
-    return kNumberFormats[kDiscRow];
+    return firstRow(kNumberFormats,
+                    [&](const NumberFormat &format) { return format.style == style; }, kNumberFormats[kDiscRow]);
 }
 
 } // namespace
@@ -87,11 +104,9 @@ QTextListFormat::Style styleOfLevelNfc(int levelNfc)
 {
     if (levelNfc == kLevelNfcBullet)
         return QTextListFormat::ListDisc;
-    for (const NumberFormat &format : kNumberFormats) {
-        if (format.levelNfc == levelNfc)
-            return format.style;
-    }
-    return QTextListFormat::ListDecimal; // ordinals, Asian counting and the rest count in digits
+    const NumberFormat *found = firstRow(kNumberFormats,
+                                         [&](const NumberFormat &format) { return format.levelNfc == levelNfc; });
+    return found ? found->style : QTextListFormat::ListDecimal; // ordinals, Asian counting and the rest count in digits
 }
 
 int levelNfcOfStyle(QTextListFormat::Style style)
@@ -106,11 +121,9 @@ std::string_view pnKeywordOfStyle(QTextListFormat::Style style)
 
 QTextListFormat::Style styleOfPnKeyword(std::string_view keyword)
 {
-    for (const NumberFormat &format : kNumberFormats) {
-        if (format.pnKeyword == keyword)
-            return format.style;
-    }
-    return QTextListFormat::ListStyleUndefined;
+    const NumberFormat *found = firstRow(kNumberFormats,
+                                         [&](const NumberFormat &format) { return format.pnKeyword == keyword; });
+    return found ? found->style : QTextListFormat::ListStyleUndefined;
 }
 
 std::vector<std::string_view> pnKeywords()
@@ -185,20 +198,17 @@ constexpr BulletGlyph kBulletGlyphs[] = {
 
 const BulletGlyph &bulletGlyph(QTextListFormat::Style style)
 {
-    for (const BulletGlyph &glyph : kBulletGlyphs) {
-        if (glyph.style == style)
-            return glyph;
-    }
-    return kBulletGlyphs[0];
+    return firstRow(kBulletGlyphs,
+                    [&](const BulletGlyph &glyph) { return glyph.style == style; }, kBulletGlyphs[0]);
 }
 
 const BulletGlyph &bulletGlyphOf(QChar glyph)
 {
-    for (const BulletGlyph &row : kBulletGlyphs) {
-        if (row.text == glyph.unicode() || row.aliases.find(glyph.unicode()) != std::u16string_view::npos)
-            return row;
-    }
-    return kBulletGlyphs[0];
+    return firstRow(kBulletGlyphs,
+                    [&](const BulletGlyph &row) {
+                        return row.text == glyph.unicode() || row.aliases.find(glyph.unicode()) != std::u16string_view::npos;
+                    },
+                    kBulletGlyphs[0]);
 }
 
 namespace {
@@ -218,20 +228,16 @@ std::span<const LineHeightRow> lineHeightRows()
 
 const LineHeightRow *lineHeightRow(QTextBlockFormat::LineHeightTypes type)
 {
-    for (const LineHeightRow &row : kLineHeights) {
-        if (row.type == type)
-            return &row;
-    }
-    return nullptr;
+    return firstRow(kLineHeights, [&](const LineHeightRow &row) { return row.type == type; });
 }
 
 const LineHeightRow &lineHeightRow(bool multiple, int sl)
 {
-    for (const LineHeightRow &row : kLineHeights) {
-        if (row.multiple == multiple && (multiple || (sl > 0) == (row.sign > 0)))
-            return row;
-    }
-    return kLineHeights[0];
+    return firstRow(kLineHeights,
+                    [&](const LineHeightRow &row) {
+                        return row.multiple == multiple && (multiple || (sl > 0) == (row.sign > 0));
+                    },
+                    kLineHeights[0]);
 }
 
 namespace {
@@ -252,11 +258,7 @@ std::span<const TabKindRow> tabKindRows()
 
 const TabKindRow &tabKindRow(QTextOption::TabType type)
 {
-    for (const TabKindRow &row : kTabKinds) {
-        if (row.type == type)
-            return row;
-    }
-    return kTabKinds[0];
+    return firstRow(kTabKinds, [&](const TabKindRow &row) { return row.type == type; }, kTabKinds[0]);
 }
 
 namespace {
@@ -272,11 +274,7 @@ constexpr TabLeaderRow kTabLeaders[] = {
 
 const TabLeaderRow *tabLeaderRow(QChar leader)
 {
-    for (const TabLeaderRow &row : kTabLeaders) {
-        if (row.leader == leader.unicode())
-            return &row;
-    }
-    return nullptr;
+    return firstRow(kTabLeaders, [&](const TabLeaderRow &row) { return row.leader == leader.unicode(); });
 }
 
 } // namespace
@@ -317,11 +315,8 @@ int shadingPatternCoverage(int kind)
 
 const ShadingWords &shadingWords(ShadingTarget target)
 {
-    for (const ShadingWords &words : kShadingWords) {
-        if (words.target == target)
-            return words;
-    }
-    return kShadingWords[0];
+    return firstRow(kShadingWords,
+                    [&](const ShadingWords &words) { return words.target == target; }, kShadingWords[0]);
 }
 
 namespace {
@@ -343,11 +338,7 @@ constexpr FontFamilyRow kFontFamilies[] = {
 
 const FontFamilyRow &fontFamilyRow(QFont::StyleHint hint)
 {
-    for (const FontFamilyRow &row : kFontFamilies) {
-        if (row.hint == hint)
-            return row;
-    }
-    return kFontFamilies[0];
+    return firstRow(kFontFamilies, [&](const FontFamilyRow &row) { return row.hint == hint; }, kFontFamilies[0]);
 }
 
 } // namespace
@@ -387,20 +378,16 @@ std::span<const AlignmentRow> alignmentRows()
 
 std::string_view alignmentKeyword(Qt::Alignment alignment)
 {
-    for (const AlignmentRow &row : kAlignments) {
-        if (row.alignment & alignment)
-            return row.keyword;
-    }
-    return {};
+    const AlignmentRow *found = firstRow(kAlignments,
+                                         [&](const AlignmentRow &row) { return row.alignment & alignment; });
+    return found ? found->keyword : std::string_view();
 }
 
 QLatin1StringView alignmentCss(Qt::Alignment alignment)
 {
-    for (const AlignmentRow &row : kAlignments) {
-        if (row.alignment == alignment)
-            return row.css;
-    }
-    return {};
+    const AlignmentRow *found = firstRow(kAlignments,
+                                         [&](const AlignmentRow &row) { return row.alignment == alignment; });
+    return found ? found->css : QLatin1StringView();
 }
 
 namespace {
@@ -435,20 +422,13 @@ std::span<const UnderlineRow> underlineRows()
 
 const UnderlineRow &underlineRow(RtfUnderline kind)
 {
-    for (const UnderlineRow &row : kUnderlines) {
-        if (row.kind == kind)
-            return row;
-    }
-    return kUnderlines[1];
+    return firstRow(kUnderlines, [&](const UnderlineRow &row) { return row.kind == kind; }, kUnderlines[1]);
 }
 
 RtfUnderline underlineOfStyle(QTextCharFormat::UnderlineStyle style)
 {
-    for (const UnderlineRow &row : kUnderlines) {
-        if (row.style == style)
-            return row.kind;
-    }
-    return RtfUnderline::None; // the spell checker's
+    const UnderlineRow *found = firstRow(kUnderlines, [&](const UnderlineRow &row) { return row.style == style; });
+    return found ? found->kind : RtfUnderline::None; // the spell checker's
 }
 
 namespace {
@@ -461,11 +441,7 @@ constexpr VerticalRow kVerticals[] = {
 
 const VerticalRow *verticalRow(QTextCharFormat::VerticalAlignment alignment)
 {
-    for (const VerticalRow &row : kVerticals) {
-        if (row.alignment == alignment)
-            return &row;
-    }
-    return nullptr;
+    return firstRow(kVerticals, [&](const VerticalRow &row) { return row.alignment == alignment; });
 }
 
 } // namespace
@@ -518,20 +494,14 @@ std::span<const BorderRow> borderRows()
 
 std::string_view borderKeyword(QTextFrameFormat::BorderStyle style)
 {
-    for (const BorderRow &row : kBorders) {
-        if (row.style == style && !row.keyword.empty())
-            return row.keyword;
-    }
-    return kBorders[0].keyword;
+    return firstRow(kBorders,
+                    [&](const BorderRow &row) { return row.style == style && !row.keyword.empty(); }, kBorders[0])
+        .keyword;
 }
 
 QLatin1StringView borderCss(QTextFrameFormat::BorderStyle style)
 {
-    for (const BorderRow &row : kBorders) {
-        if (row.style == style)
-            return row.css;
-    }
-    return kBorders[0].css;
+    return firstRow(kBorders, [&](const BorderRow &row) { return row.style == style; }, kBorders[0]).css;
 }
 
 PictureSignature pictureSignature(QByteArrayView bytes)
