@@ -740,8 +740,12 @@ const RtfWriter::RunFormat &RtfWriter::runFormat(int formatIndex)
 
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         out.put("\\cf"sv, colourIndex(format.foreground().color()));
-    // A highlight, unless the background was read as character shading.
-    if (const std::optional<Shading> shading = shadingOf(format)) {
+    // A highlight, unless the background was read as character shading. A
+    // cell's first paragraph mark has the cell's format, whose background is
+    // the cell's (\clcbpat), not its characters'.
+    if (const std::optional<Shading> shading = format.objectType() == QTextFormat::TableCellObject
+                                                   ? std::nullopt
+                                                   : shadingOf(format)) {
         if (shading->kept)
             putShading(out, *shading, ShadingTarget::Character);
         else

@@ -615,6 +615,20 @@ void tst_Merge::previewMergesAndCopies()
     QCOMPARE(fusato::writeRtf(*page.preview->document()), first);
 }
 
+// The clipboard's three flavours, each read as a program pasting it would,
+// say the same text.
+static void clipboardSays(const QString &text)
+{
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(copied->text().trimmed(), text);
+    QTextDocument fromHtml;
+    fromHtml.setHtml(copied->html());
+    QCOMPARE(fromHtml.toPlainText().trimmed(), text);
+    QTextDocument fromRtf;
+    QVERIFY(loadRichText(copied->data(u"text/rtf"_s), &fromRtf));
+    QCOMPARE(fromRtf.toPlainText().trimmed(), text);
+}
+
 // The preview and the clipboard's three flavours carry the date and lose the
 // lines of blank fields alike.
 void tst_Merge::previewOptionalLinesAndDate()
@@ -627,14 +641,7 @@ void tst_Merge::previewOptionalLinesAndDate()
     const QString letter = u"Le 1er décembre 2026\nM. DUPONT\n12 rue des Lilas\n75001 Paris"_s;
     QCOMPARE(page.preview->toPlainText(), letter);
 
-    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
-    QCOMPARE(copied->text().trimmed(), letter);
-    QTextDocument fromHtml;
-    fromHtml.setHtml(copied->html());
-    QCOMPARE(fromHtml.toPlainText().trimmed(), letter);
-    QTextDocument fromRtf;
-    QVERIFY(loadRichText(copied->data(u"text/rtf"_s), &fromRtf));
-    QCOMPARE(fromRtf.toPlainText().trimmed(), letter);
+    clipboardSays(letter);
 }
 
 void tst_Merge::previewFocus_data()
@@ -707,14 +714,7 @@ void tst_Merge::markupValuesStayText()
     const QString literal = u"{\\b x}|\\par|<b>y</b>|&amp;"_s;
     QCOMPARE(page.preview->toPlainText(), literal);
 
-    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
-    QCOMPARE(copied->text().trimmed(), literal);
-    QTextDocument fromHtml;
-    fromHtml.setHtml(copied->html());
-    QCOMPARE(fromHtml.toPlainText().trimmed(), literal);
-    QTextDocument fromRtf;
-    QVERIFY(loadRichText(copied->data(u"text/rtf"_s), &fromRtf));
-    QCOMPARE(fromRtf.toPlainText().trimmed(), literal);
+    clipboardSays(literal);
 }
 
 void tst_Merge::copyPreviewChangesNothingElse()

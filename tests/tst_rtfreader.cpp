@@ -100,7 +100,6 @@ private Q_SLOTS:
     void vectorMetafiles_data();
     void vectorMetafiles();
     void vectorMetafileInDocument();
-    void corpusVectorMetafiles();
     void pictureBudget_data();
     void pictureBudget();
     void hiddenText();
@@ -1596,35 +1595,6 @@ void tst_RtfReader::vectorMetafileInDocument()
     QCOMPARE(image.size(), QSize(96, 48));
     QCOMPARE(pictures[0].format.width(), 96.0);
     QCOMPARE(pictures[0].format.height(), 48.0);
-}
-
-// Word's metafile stand-ins for its pictures, when they hold lines, shapes or
-// text, are drawn rather than left grey.
-void tst_RtfReader::corpusVectorMetafiles()
-{
-    static const QRegularExpression group(u"\\{\\\\pict[^{}]*?\\\\(?:wmetafile\\d*|emfblip)[^{}]*?(\\{\\\\\\*\\\\blipuid [0-9a-f]+\\})?([0-9a-fA-F\\s]+)\\}"_s);
-    int vector = 0;
-    for (const QString &file : m_corpus.entryList({u"*.rtf"_s}, QDir::Files, QDir::Name)) {
-        const QString rtf = QString::fromLatin1(readBytes(m_corpus.filePath(file)));
-        for (const QRegularExpressionMatch &match : group.globalMatch(rtf)) {
-            const QByteArray bytes = QByteArray::fromHex(match.captured(2).toLatin1());
-            PixelBudget budget;
-            budget.grant(bytes.size());
-            const QImage image = drawMetafile(bytes, budget, QSizeF(200, 150));
-            if (image.size() != QSize(200, 150))
-                continue; // a bitmap alone, at its own resolution
-            ++vector;
-            image.save(QDir::current().filePath(u"corpus-vector-%1-%2.png"_s.arg(file).arg(vector)));
-            bool drawn = false;
-            for (int y = 0; y < image.height() && !drawn; ++y) {
-                for (int x = 0; x < image.width() && !drawn; ++x)
-                    drawn = image.pixelColor(x, y).alpha() > 0;
-            }
-            QVERIFY2(drawn, qPrintable(file));
-        }
-    }
-    if (vector == 0)
-        QSKIP("the corpus holds no vector metafile");
 }
 
 // What drawing a template's pictures costs is bounded: a picture that

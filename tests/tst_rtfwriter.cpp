@@ -1430,6 +1430,11 @@ void tst_RtfWriter::shadingWrittenBack()
             expected.replace(QColor(rgb.captured(1).toInt(), rgb.captured(2).toInt(), rgb.captured(3).toInt()).name().toLatin1(), QByteArray::number(i + 1));
     }
     QVERIFY2(written.contains(expected), written.constData());
+    // A cell's shading is the cell's: the paragraph marks of a cell read
+    // from a file are not highlighted or shaded, which Word would show in
+    // its own colours.
+    if (words.startsWith("\\cl") && rtf != "cell")
+        QVERIFY2(!written.contains("\\highlight") && !written.contains("\\chc"), written.constData());
 
     auto copy = newDocument();
     QVERIFY(readRtf(written, copy.get()));
